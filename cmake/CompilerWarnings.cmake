@@ -1,0 +1,22 @@
+# One place for the warnings every target of ours is built with. DEMO_WARNINGS_AS_ERRORS turns
+# them into errors; CI sets it.
+option(DEMO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" "$ENV{CI}")
+
+add_library(demo_warnings INTERFACE)
+
+if(MSVC)
+  target_compile_options(demo_warnings INTERFACE /W4 /permissive-
+    $<$<BOOL:${DEMO_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(demo_warnings INTERFACE
+    -Wall -Wextra -Wpedantic
+    -Wconversion -Wsign-conversion  # amounts are floats and codes ints: no silent narrowing
+    -Wshadow                        # parameters must not hide the fields they fill
+    -Wold-style-cast -Wcast-align -Wcast-qual
+    -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wnull-dereference
+    -Wdouble-promotion              # the allowance is single precision on purpose
+    -Wformat=2 -Wimplicit-fallthrough -Wundef
+    $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast -Wduplicated-cond -Wduplicated-branches -Wlogical-op>
+    $<$<BOOL:${DEMO_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
