@@ -6,7 +6,7 @@
 int main() {
   // Plain new and delete: the lifetime of each record is what this program shows.
   // NOLINTBEGIN(cppcoreguidelines-owning-memory)
-  Film* film = new Film(0, "", "", 0.0F);
+  auto* film = new Film(0, "", "", 0.0F);
   film->setKodeFilm(1);
   film->setJudulFilm("Sang Pemimpi");
   film->setGenre("Drama");

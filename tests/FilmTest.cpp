@@ -26,7 +26,7 @@ class FilmTest : public ::testing::Test {
 
 TEST(FilmLifetime, AnnouncesCreationThenDestruction) {
   demo_test::CoutCapture out;
-  Film* film = new Film(0, "", "", 0.0F);
+  auto* film = new Film(0, "", "", 0.0F);
   EXPECT_EQ(out.take(), kCreated);
   delete film;
   EXPECT_EQ(out.take(), kDestroyed);

@@ -3,11 +3,9 @@
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,13 +40,32 @@ const std::array kPrograms = {
             "Objek dari class film sudah dibuat!\n"
             "Objek dari class film sudah dihancurkan!\n"
             "\n"},
+    // The last line stays open: the pause continues it.
+    Program{"motordemo", MOTORDEMO_PATH,
+            "Konstruktor motor dijalankan!\n"
+            "\n"
+            "1\n"
+            "HONDA\n"
+            "MERAH HITAM\n"
+            "MATIC\n"
+            "\n"
+            "Destruktor motor sudah dijalankan!\n"
+            "\n"
+            "Konstruktor motor dijalankan!\n"
+            "\n"
+            "Destruktor motor sudah dijalankan!"},
 };
 
 constexpr const char* kMarker = "<<PAUSE>>";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The stub appends one line per call; a missing file means no call.
+int countLines(const std::string& path) {
+  std::ifstream in(path);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lines;
+  }
+  return lines;
 }
 
 // A scratch folder with a stub PAUSE that writes a marker and records each call, and an empty
@@ -73,10 +90,7 @@ class ProgramTest : public ::testing::TestWithParam<Program> {
   void TearDown() override { std::filesystem::remove_all(scratch_); }
 
   [[nodiscard]] Launch withStub() const { return {GetParam().path, {}, stubDir_}; }
-  [[nodiscard]] int pauseCalls() const {
-    const std::string calls = readFile(stubDir_ + "/calls");
-    return static_cast<int>(std::count(calls.begin(), calls.end(), '\n'));
-  }
+  [[nodiscard]] int pauseCalls() const { return countLines(stubDir_ + "/calls"); }
 
   std::string scratch_;
   std::string stubDir_;
