@@ -54,6 +54,20 @@ const std::array kPrograms = {
             "Konstruktor motor dijalankan!\n"
             "\n"
             "Destruktor motor sudah dijalankan!"},
+    Program{"pegawaidemo", PEGAWAIDEMO_PATH,
+            "Objek dari class pegawai sudah dibuat!\n"
+            "101\n"
+            "Gemo\n"
+            "I\n"
+            "10000\n"
+            "5000\n"
+            "\n"
+            "Objek dari class pegawai sudah dihancurkan!\n"
+            "\n"
+            "\n"
+            "Objek dari class pegawai sudah dibuat!\n"
+            "Objek dari class pegawai sudah dihancurkan!\n"
+            "\n"},
 };
 
 constexpr const char* kMarker = "<<PAUSE>>";
