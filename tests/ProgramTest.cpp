@@ -3,7 +3,7 @@
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
 #include <sys/stat.h>
 
-#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Programs.h"
 
 namespace {
 
@@ -18,57 +19,7 @@ using demo_test::Input;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Output;
-
-struct Program {
-  const char* name;
-  const char* path;
-  const char* transcript;  // everything written before the pause
-};
-
-// Lets the parameterised tests name their cases after the program.
-void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
-
-const std::array kPrograms = {
-    Program{"filmdemo", FILMDEMO_PATH,
-            "Objek dari class film sudah dibuat!\n"
-            "1\n"
-            "Sang Pemimpi\n"
-            "Drama\n"
-            "5000\n"
-            "\n"
-            "Objek dari class film sudah dihancurkan!\n"
-            "Objek dari class film sudah dibuat!\n"
-            "Objek dari class film sudah dihancurkan!\n"
-            "\n"},
-    // The last line stays open: the pause continues it.
-    Program{"motordemo", MOTORDEMO_PATH,
-            "Konstruktor motor dijalankan!\n"
-            "\n"
-            "1\n"
-            "HONDA\n"
-            "MERAH HITAM\n"
-            "MATIC\n"
-            "\n"
-            "Destruktor motor sudah dijalankan!\n"
-            "\n"
-            "Konstruktor motor dijalankan!\n"
-            "\n"
-            "Destruktor motor sudah dijalankan!"},
-    Program{"pegawaidemo", PEGAWAIDEMO_PATH,
-            "Objek dari class pegawai sudah dibuat!\n"
-            "101\n"
-            "Gemo\n"
-            "I\n"
-            "10000\n"
-            "5000\n"
-            "\n"
-            "Objek dari class pegawai sudah dihancurkan!\n"
-            "\n"
-            "\n"
-            "Objek dari class pegawai sudah dibuat!\n"
-            "Objek dari class pegawai sudah dihancurkan!\n"
-            "\n"},
-};
+using demo_test::Program;
 
 constexpr const char* kMarker = "<<PAUSE>>";
 
@@ -82,8 +33,8 @@ int countLines(const std::string& path) {
   return lines;
 }
 
-// A scratch folder with a stub PAUSE that writes a marker and records each call, and an empty
-// folder where no PAUSE can be found.
+// A scratch folder with a stub PAUSE that writes a marker and records each call, one whose PAUSE
+// also waits for a line on its input, and an empty folder where no PAUSE can be found.
 class ProgramTest : public ::testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
@@ -91,14 +42,19 @@ class ProgramTest : public ::testing::TestWithParam<Program> {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     scratch_ = pattern;
     stubDir_ = scratch_ + "/stub";
+    waitingDir_ = scratch_ + "/waiting";
     emptyDir_ = scratch_ + "/empty";
-    ASSERT_EQ(mkdir(stubDir_.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(emptyDir_.c_str(), 0700), 0);
-    const std::string stub = stubDir_ + "/PAUSE";
-    std::ofstream(stub) << "#!/bin/sh\n"
-                        << "printf '%s' '" << kMarker << "'\n"
-                        << "echo called >> \"${0%/*}/calls\"\n";
-    ASSERT_EQ(chmod(stub.c_str(), 0700), 0);
+    for (const std::string& dir : {stubDir_, waitingDir_, emptyDir_}) {
+      ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    }
+    const std::string marker = std::string("printf '%s' '") + kMarker + "'\n";
+    writeScript(stubDir_ + "/PAUSE", marker + "echo called >> \"${0%/*}/calls\"\n");
+    writeScript(waitingDir_ + "/PAUSE", marker + "read -r key\n");
+  }
+
+  static void writeScript(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
   }
 
   void TearDown() override { std::filesystem::remove_all(scratch_); }
@@ -108,6 +64,7 @@ class ProgramTest : public ::testing::TestWithParam<Program> {
 
   std::string scratch_;
   std::string stubDir_;
+  std::string waitingDir_;
   std::string emptyDir_;
 };
 
@@ -121,6 +78,19 @@ TEST_P(ProgramTest, WritesItsTranscriptThenPausesOnce) {
   expectCleanExit(outcome);
   EXPECT_EQ(outcome.out, std::string(GetParam().transcript) + kMarker);
   EXPECT_EQ(pauseCalls(), 1);
+}
+
+// The program leaves its input to the pause, which holds the run until a key comes.
+TEST_P(ProgramTest, PauseHoldsTheRunUntilAKey) {
+  Launch launch = withStub();
+  launch.path = waitingDir_;
+  launch.input = Input::kKeyAfterDelay;
+  launch.keyDelay = std::chrono::milliseconds(300);
+  const Outcome outcome = demo_test::run(launch);
+  expectCleanExit(outcome);
+  EXPECT_TRUE(outcome.heldForKey);
+  EXPECT_EQ(outcome.outBeforeKey, std::string(GetParam().transcript) + kMarker);
+  EXPECT_EQ(outcome.out, outcome.outBeforeKey);
 }
 
 TEST_P(ProgramTest, ArgumentsChangeNothing) {
@@ -167,7 +137,7 @@ TEST_P(ProgramTest, UnwritableOutputStillEndsCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
