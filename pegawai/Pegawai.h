@@ -69,14 +69,15 @@ class Pegawai {
   //
   // Why that is exact. Ten times the factor's significand is 7 * 2^53 - 4, so the factor is
   // 0.7 - 0.4 * 2^-53, and for a salary g > 0 (a negative one mirrors everything) the exact
-  // product is x = 0.7g - e, with e = 0.4 * 2^-53 * g. Write g = G * 2^k with an integer
-  // G < 2^24. Every midpoint between two floats near 0.7g is a multiple of 2^(k-2), so ten times
-  // it, minus 7g, is too: such a midpoint is either 0.7g itself, e above x, or at least 2^k / 40
-  // away from 0.7g. The product by the multiplier is 2^-41 * g below x, and rounding it to double
-  // moves it by less than 2^(k-29), so it lies below x by less than 2^(k-16), far inside that
-  // gap. No midpoint lies between it and x, and x is none, so both round to the same float. The
-  // margin holds for any precision at least a double's, so the compiler's intermediate precision
-  // does not matter, and there is no sum that an FMA could fuse.
+  // product is x = 0.7g - e, with e = 0.4 * 2^-53 * g. Write g = G * 2^k with an integer G below
+  // 2^24, and k = -149 for a subnormal salary or G >= 2^23 for a normal one. Every midpoint
+  // between two floats near 0.7g is then a multiple of 2^(k-2), so ten times it, minus 7g, is
+  // too: such a midpoint is either 0.7g itself, e above x, or at least 2^k / 40 away from 0.7g.
+  // The product by the multiplier is 2^-41 * g below x, and rounding it to double moves it by
+  // less than 2^-53 * g, so it stays below x, by less than 2^(k-16): far inside that gap. No
+  // midpoint lies between it and x, and x is none, so both round to the same float. The margin
+  // holds for any precision at least a double's, so the compiler's intermediate precision does
+  // not matter, and there is no sum that an FMA could fuse.
   static constexpr double kFaktorLain = 0.7;
   static constexpr double kPengaliLain = kFaktorLain - 0x1p-41;
   static_assert(kFaktorLain == 0x16666666666666 * 0x1p-53);
