@@ -110,21 +110,17 @@ TEST_P(ProgramTest, ClosedInputChangesNothing) {
   EXPECT_EQ(outcome.out, std::string(GetParam().transcript) + kMarker);
 }
 
-TEST_P(ProgramTest, MissingPauseCommandStillEndsCleanly) {
-  Launch launch = withStub();
-  launch.path = emptyDir_;
-  const Outcome outcome = demo_test::run(launch);
-  expectCleanExit(outcome);
-  EXPECT_EQ(outcome.out, GetParam().transcript);
-}
-
-// The shipped PAUSE returns at once when no terminal is there to press a key on.
-TEST_P(ProgramTest, ShippedPauseDoesNotWaitWithoutATerminal) {
-  Launch launch = withStub();
-  launch.path = TOOLS_DIR;
-  const Outcome outcome = demo_test::run(launch);
-  expectCleanExit(outcome);
-  EXPECT_EQ(outcome.out, GetParam().transcript);
+// With no PAUSE on PATH the shell reports it on standard error; the shipped PAUSE returns at
+// once when no terminal is there to press a key on. Either way the transcript stands alone.
+TEST_P(ProgramTest, PauseThatCannotWaitLeavesTheTranscriptAlone) {
+  for (const std::string& path : {emptyDir_, std::string(TOOLS_DIR)}) {
+    SCOPED_TRACE(path == emptyDir_ ? "no PAUSE" : "shipped PAUSE");
+    Launch launch = withStub();
+    launch.path = path;
+    const Outcome outcome = demo_test::run(launch);
+    expectCleanExit(outcome);
+    EXPECT_EQ(outcome.out, GetParam().transcript);
+  }
 }
 
 TEST_P(ProgramTest, UnwritableOutputStillEndsCleanly) {
