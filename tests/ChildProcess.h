@@ -24,7 +24,7 @@ enum class Output {
 struct Launch {
   std::string program;
   std::vector<std::string> args;
-  std::string path;  // the child's PATH, which decides what "PAUSE" runs
+  std::string path;  // the child's PATH, which decides what "PAUSE" runs outside Windows
   Input input = Input::kEmpty;
   Output output = Output::kCaptured;
   std::chrono::milliseconds keyDelay{0};
@@ -41,8 +41,8 @@ struct Outcome {
 };
 
 // Runs the program to its end. Its standard error is discarded: what the shell says about a
-// missing PAUSE is not the program's output. On Windows, an empty path keeps the parent's PATH,
-// and Output::kFull, which needs a device that is always full, is not available.
+// missing PAUSE is not the program's output. An empty path keeps the parent's PATH. Windows has
+// no device that is always full, so Output::kFull is not available there.
 Outcome run(const Launch& launch);
 
 }  // namespace demo_test
