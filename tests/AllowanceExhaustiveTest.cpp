@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "CoutCapture.h"
+#include "FloatBits.h"
 #include "pegawai/Pegawai.h"
 
 namespace {
-
-std::uint32_t bitsOf(float value) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 // The exact product is p + e: p the double product and e its error, which fma yields exactly
 // (for float salaries it never underflows). p rounds to the right float unless it sits exactly
@@ -49,7 +44,7 @@ float referenceProduct(float gaji, double faktor) {
 }
 
 bool sameResult(float got, float want) {
-  return std::isnan(got) ? std::isnan(want) : bitsOf(got) == bitsOf(want);
+  return std::isnan(got) ? std::isnan(want) : demo_test::bitsOf(got) == demo_test::bitsOf(want);
 }
 
 struct Mismatch {

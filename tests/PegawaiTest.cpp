@@ -2,14 +2,13 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "CoutCapture.h"
+#include "FloatBits.h"
 #include "pegawai/Pegawai.h"
 
 namespace {
@@ -19,12 +18,6 @@ static_assert(std::is_same_v<decltype(std::declval<const Pegawai&>().getGolongan
 
 constexpr const char* kCreated = "Objek dari class pegawai sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class pegawai sudah dihancurkan!\n";
-
-std::uint32_t bitsOf(float value) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 class PegawaiTest : public ::testing::Test {
  protected:
@@ -73,7 +66,7 @@ TEST_F(PegawaiTest, NumberAndSalaryRoundTrip) {
   for (const float gaji : {10000.0F, -0.0F, 1234.5F, -7.25F, 1e-40F}) {
     SCOPED_TRACE(gaji);
     pegawai.setGaji(gaji);
-    EXPECT_EQ(bitsOf(pegawai.getGaji()), bitsOf(gaji));
+    EXPECT_EQ(demo_test::bitsOf(pegawai.getGaji()), demo_test::bitsOf(gaji));
   }
 }
 
@@ -114,7 +107,7 @@ TEST_F(PegawaiTest, AllowanceTable) {
     SCOPED_TRACE(testing::Message() << '"' << c.golongan << "\" " << c.gaji);
     pegawai.setGolongan(c.golongan);
     pegawai.setGaji(c.gaji);
-    EXPECT_EQ(bitsOf(pegawai.hitungTunjangan()), bitsOf(c.tunjangan))
+    EXPECT_EQ(demo_test::bitsOf(pegawai.hitungTunjangan()), demo_test::bitsOf(c.tunjangan))
         << pegawai.hitungTunjangan() << " != " << c.tunjangan;
   }
 }

@@ -15,6 +15,7 @@
 
 namespace {
 
+using demo_test::expectCleanExit;
 using demo_test::Input;
 using demo_test::Launch;
 using demo_test::Outcome;
@@ -67,11 +68,6 @@ class ProgramTest : public ::testing::TestWithParam<Program> {
   std::string waitingDir_;
   std::string emptyDir_;
 };
-
-void expectCleanExit(const Outcome& outcome) {
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0);
-}
 
 TEST_P(ProgramTest, WritesItsTranscriptThenPausesOnce) {
   const Outcome outcome = demo_test::run(withStub());

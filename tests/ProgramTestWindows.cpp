@@ -10,6 +10,7 @@
 
 namespace {
 
+using demo_test::expectCleanExit;
 using demo_test::Input;
 using demo_test::Launch;
 using demo_test::Outcome;
@@ -34,11 +35,6 @@ bool hasOnlyWindowsLineEnds(const std::string& text) {
     }
   }
   return true;
-}
-
-void expectCleanExit(const Outcome& outcome) {
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0);
 }
 
 // What the interpreter's PAUSE wrote after the transcript: its prompt, whose wording belongs to

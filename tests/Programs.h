@@ -1,8 +1,12 @@
 #ifndef TESTS_PROGRAMS_H_
 #define TESTS_PROGRAMS_H_
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <ostream>
+
+#include "ChildProcess.h"
 
 namespace demo_test {
 
@@ -57,6 +61,12 @@ inline constexpr std::array kPrograms = {
             "Objek dari class pegawai sudah dihancurkan!\n"
             "\n"},
 };
+
+// Every run ends by returning 0, whatever its input, output or pause did.
+inline void expectCleanExit(const Outcome& outcome) {
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 0);
+}
 
 }  // namespace demo_test
 
