@@ -1,6 +1,6 @@
 # One place for the warnings every target of ours is built with. DEMO_WARNINGS_AS_ERRORS turns
-# them into errors; CI sets it.
-option(DEMO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" "$ENV{CI}")
+# them into errors; the presets set it from the CI environment variable at every configure.
+option(DEMO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 add_library(demo_warnings INTERFACE)
 

@@ -1,0 +1,27 @@
+# What the Windows cross builds share; each toolchain file names its architecture in
+# DEMO_MINGW_ARCH first. Programs are built with Debian's g++-mingw-w64 compilers and, where Wine
+# is installed, tested under it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR "${DEMO_MINGW_ARCH}")
+
+# The -posix variants: the default win32 thread model has no std::thread or std::mutex, and
+# GoogleTest needs them.
+set(CMAKE_C_COMPILER "${DEMO_MINGW_ARCH}-w64-mingw32-gcc-posix")
+set(CMAKE_CXX_COMPILER "${DEMO_MINGW_ARCH}-w64-mingw32-g++-posix")
+set(CMAKE_RC_COMPILER "${DEMO_MINGW_ARCH}-w64-mingw32-windres")
+
+# Look for libraries and packages only among the Windows ones, never the host's.
+set(CMAKE_FIND_ROOT_PATH "/usr/${DEMO_MINGW_ARCH}-w64-mingw32")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Each .exe carries its runtime, so it needs no MinGW DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Configuring and building need no Wine; only running the tests does.
+find_program(DEMO_WINE wine)
+if(DEMO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${DEMO_WINE}")
+endif()
