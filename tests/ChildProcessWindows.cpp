@@ -3,7 +3,11 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -25,9 +29,13 @@ class Handle {
  public:
   explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
   Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset();
+    handle_ = std::exchange(other.handle_, nullptr);
+    return *this;
+  }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  Handle& operator=(Handle&&) = delete;
   ~Handle() { reset(); }
 
   [[nodiscard]] HANDLE get() const { return handle_; }
@@ -79,121 +87,270 @@ std::string quoted(const std::string& argument) {
   return text + "\"";
 }
 
-// The parent's environment block with PATH replaced.
-std::vector<char> environmentWithPath(const std::string& path) {
+// The parent's environment block, with PATH replaced unless path is empty and the extra entries
+// added.
+std::vector<char> environmentFor(const Launch& launch) {
   std::vector<char> block;
+  const auto add = [&block](const std::string& entry) {
+    block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  };
   char* const strings = GetEnvironmentStringsA();
   for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (_strnicmp(entry, "PATH=", 5) != 0) {
-      block.insert(block.end(), entry, entry + std::strlen(entry) + 1);
+    if (launch.path.empty() || _strnicmp(entry, "PATH=", 5) != 0) {
+      add(entry);
     }
   }
   FreeEnvironmentStringsA(strings);
-  const std::string entry = "PATH=" + path;
-  block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  if (!launch.path.empty()) {
+    add("PATH=" + launch.path);
+  }
+  for (const std::string& entry : launch.environment) {
+    add(entry);
+  }
   block.push_back('\0');
   return block;
 }
 
-// Collects everything the child writes, on a thread of its own, so that a full pipe never
-// stalls the child while the parent waits.
+// Under Wine, about one start in a thousand ends the program before its main, with status 1 and
+// no output at all. Only that is retried, once, and said.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Collects everything the child writes to one pipe, on a thread of its own, so that a full pipe
+// never stalls the child while the parent waits.
 class Collector {
  public:
-  explicit Collector(HANDLE from)
-      : thread_([this, from] {
+  explicit Collector(Handle from)
+      : from_(std::move(from)), thread_([this] {
           std::vector<char> chunk(4096);
           DWORD got = 0;
-          while (ReadFile(from, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) !=
-                     0 &&
+          while (ReadFile(from_.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got,
+                          nullptr) != 0 &&
                  got > 0) {
             const std::lock_guard<std::mutex> lock(mutex_);
             text_.append(chunk.data(), got);
+            changed_.notify_all();
           }
+          const std::lock_guard<std::mutex> lock(mutex_);
+          ended_ = true;
+          changed_.notify_all();
         }) {}
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
   Collector(Collector&&) = delete;
   Collector& operator=(Collector&&) = delete;
-  ~Collector() {
-    if (thread_.joinable()) {
-      thread_.join();
-    }
-  }
+  // The pipe ends once every process holding its other end has gone; the owner makes sure of
+  // that before it lets a collector go.
+  ~Collector() { thread_.join(); }
 
-  [[nodiscard]] std::string sofar() {
+  [[nodiscard]] std::string text() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return text_;
   }
-  std::string finish() {
-    thread_.join();
-    return text_;
+  // Waits until the pipe ends; false if the deadline passes first.
+  bool awaitEnd(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_until(lock, deadline, [this] { return ended_; });
+  }
+  // Waits until `seen` holds for the text, the pipe ends, or the deadline passes.
+  bool waitUntil(const std::function<bool(const std::string&)>& seen,
+                 std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_until(lock, deadline, [&] { return seen(text_) || ended_; }) &&
+           seen(text_);
   }
 
  private:
+  Handle from_;
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::string text_;
+  bool ended_ = false;
   std::thread thread_;
 };
 
 }  // namespace
 
-Outcome run(const Launch& launch) {
-  if (launch.output == Output::kFull) {
-    throw std::logic_error("Windows has no device that is always full");
-  }
-  std::string commandLine = quoted(launch.program);
-  for (const std::string& argument : launch.args) {
-    commandLine += ' ' + quoted(argument);
-  }
-  std::vector<char> environment;
-  if (!launch.path.empty()) {
-    environment = environmentWithPath(launch.path);
+struct Child::Impl {
+  Launch launch;
+  Handle input;  // the parent's end of the child's standard input
+  Handle process;
+  std::unique_ptr<Collector> out;
+  std::unique_ptr<Collector> err;
+  bool sent = false;
+  bool retried = false;
+
+  explicit Impl(Launch what) : launch(std::move(what)) {
+    if (launch.output == Output::kFull) {
+      throw std::logic_error("Windows has no device that is always full");
+    }
+    if (launch.terminal) {
+      throw std::logic_error("the harness has no terminal on Windows");
+    }
+    start();
   }
 
-  Pipe output = makePipe(false);
-  Pipe input = makePipe(true);
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const Handle sink(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  Impl(Impl&&) = delete;
+  Impl& operator=(Impl&&) = delete;
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = launch.input == Input::kClosed ? nullptr : input.read.get();
-  startup.hStdOutput = launch.output == Output::kClosed ? nullptr : output.write.get();
-  startup.hStdError = sink.get();
-  PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                     environment.empty() ? nullptr : environment.data(), nullptr, &startup,
-                     &process) == 0) {
-    fail("CreateProcess");
-  }
-  const Handle child(process.hProcess);
-  const Handle thread(process.hThread);
-  // Only the child holds these ends now, so end of input and end of output are the child's.
-  input.read.reset();
-  output.write.reset();
+  // Ends the child first if it still runs, so that the collectors see their pipes end.
+  ~Impl() { stop(); }
 
-  Outcome outcome;
-  Collector collector(output.read.get());
-  if (launch.input == Input::kKeyAfterDelay) {
-    const auto delay = static_cast<DWORD>(launch.keyDelay.count());
-    outcome.heldForKey = WaitForSingleObject(child.get(), delay) == WAIT_TIMEOUT;
-    outcome.outBeforeKey = collector.sofar();
-    DWORD written = 0;
-    WriteFile(input.write.get(), "\r\n", 2, &written, nullptr);
+  void stop() {
+    input.reset();
+    if (process.get() != nullptr &&
+        WaitForSingleObject(process.get(), static_cast<DWORD>(kPatience.count() * 1000)) !=
+            WAIT_OBJECT_0) {
+      TerminateProcess(process.get(), 1);
+      WaitForSingleObject(process.get(), INFINITE);
+    }
+    out.reset();
+    err.reset();
+    process.reset();
   }
-  input.write.reset();
 
-  WaitForSingleObject(child.get(), INFINITE);
-  outcome.out = collector.finish();
-  DWORD status = 0;
-  if (GetExitCodeProcess(child.get(), &status) == 0) {
-    fail("GetExitCodeProcess");
+  void start() {
+    std::string commandLine = quoted(launch.program);
+    for (const std::string& argument : launch.args) {
+      commandLine += ' ' + quoted(argument);
+    }
+    std::vector<char> environment = environmentFor(launch);
+
+    Pipe outPipe = makePipe(false);
+    Pipe errPipe = makePipe(false);
+    Pipe inPipe = makePipe(true);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const Handle empty(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    switch (launch.input) {
+      case Input::kEmpty:
+        startup.hStdInput = empty.get();
+        break;
+      case Input::kClosed:
+        startup.hStdInput = nullptr;
+        break;
+      case Input::kPipe:
+        startup.hStdInput = inPipe.read.get();
+        break;
+    }
+    startup.hStdOutput = launch.output == Output::kClosed ? nullptr : outPipe.write.get();
+    startup.hStdError = errPipe.write.get();
+    PROCESS_INFORMATION created{};
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                       launch.workingDir.empty() ? nullptr : launch.workingDir.c_str(), &startup,
+                       &created) == 0) {
+      fail("CreateProcess");
+    }
+    process = Handle(created.hProcess);
+    const Handle thread(created.hThread);
+    // Only the child holds its ends now, so end of input and end of output are the child's.
+    if (launch.input == Input::kPipe) {
+      input = std::move(inPipe.write);
+    }
+    outPipe.write.reset();
+    errPipe.write.reset();
+    out = std::make_unique<Collector>(std::move(outPipe.read));
+    err = std::make_unique<Collector>(std::move(errPipe.read));
   }
-  outcome.exited = true;
-  outcome.status = static_cast<int>(status);
-  return outcome;
+
+  [[nodiscard]] bool ended() { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }
+
+  // Starts the program once more if Wine lost it before its main; see underWine().
+  bool restartIfLostBeforeMain() {
+    DWORD status = 0;
+    if (retried || sent || !ended() || GetExitCodeProcess(process.get(), &status) == 0 ||
+        status != 1 || !underWine()) {
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline) || !out->text().empty() ||
+        !err->text().empty()) {
+      return false;
+    }
+    std::fprintf(stderr,
+                 "warning: Wine ended %s before its main (status 1, no output); "
+                 "starting it once more\n",
+                 launch.program.c_str());
+    retried = true;
+    stop();
+    start();
+    return true;
+  }
+
+  bool waitUntil(const std::function<bool(const std::string&)>& seen) {
+    for (;;) {
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      if (out->waitUntil(seen, deadline)) {
+        return true;
+      }
+      if (!restartIfLostBeforeMain()) {
+        return false;
+      }
+    }
+  }
+
+  Outcome finish() {
+    input.reset();
+    const DWORD patience = static_cast<DWORD>(kPatience.count() * 1000);
+    if (WaitForSingleObject(process.get(), patience) != WAIT_OBJECT_0) {
+      throw std::runtime_error(launch.program + " did not end within the deadline");
+    }
+    if (restartIfLostBeforeMain()) {
+      return finish();
+    }
+    Outcome outcome;
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.get(), &status) == 0) {
+      fail("GetExitCodeProcess");
+    }
+    // The pipes end once every process that shared them has ended.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline)) {
+      throw std::runtime_error("the output of " + launch.program + " did not end");
+    }
+    outcome.out = out->text();
+    outcome.err = err->text();
+    outcome.exited = true;
+    outcome.status = static_cast<int>(status);
+    return outcome;
+  }
+};
+
+Child::Child(const Launch& launch) : impl_(std::make_unique<Impl>(launch)) {}
+Child::~Child() = default;
+
+bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
+  return impl_->waitUntil(seen);
 }
+std::string Child::output() const { return impl_->out->text(); }
+bool Child::running() { return !impl_->ended(); }
+
+void Child::send(const std::string& bytes) {
+  if (impl_->input.get() == nullptr) {
+    throw std::logic_error("the child's input is not a pipe");
+  }
+  impl_->sent = true;
+  DWORD written = 0;
+  if (WriteFile(impl_->input.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                nullptr) == 0) {
+    fail("WriteFile");
+  }
+}
+
+void Child::signalGroup(int /*signalNumber*/) {
+  throw std::logic_error("Windows has no signals to send to a process group");
+}
+
+Outcome Child::finish() { return impl_->finish(); }
+
+Outcome run(const Launch& launch) { return Child(launch).finish(); }
 
 }  // namespace demo_test
