@@ -1,101 +1,132 @@
 // Runs each built program as a Windows user does. PAUSE is built into the command interpreter,
-// so no stub can stand in for it: the interpreter's own PAUSE ends every run here.
+// so no stub can stand in for it: the interpreter's own PAUSE ends every run here, and its
+// prompt, whose wording is the interpreter's, follows the transcript.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
 
 #include "ChildProcess.h"
 #include "Programs.h"
 
 namespace {
 
+using demo_test::Child;
+using demo_test::expectAbnormalEnd;
 using demo_test::expectCleanExit;
 using demo_test::Input;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Output;
 using demo_test::Program;
+using demo_test::withCrLf;
 
-// Standard output in text mode ends its lines with CR LF, as Windows programs do.
-std::string withUnixLineEnds(const std::string& text) {
-  std::string lines;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\r\n") != 0) {
-      lines += text[i];
-    }
-  }
-  return lines;
+// How long a run that waits for a key is watched to see that it goes on waiting.
+constexpr std::chrono::milliseconds kMoment{500};
+
+// Standard output in text mode ends every line with CR LF, as Windows programs do. Fails unless
+// the output is the whole transcript and then the interpreter's prompt, which continues the last
+// line; gives the prompt.
+std::string promptAfterTranscript(const std::string& out, const Program& program) {
+  const std::string transcript = withCrLf(program.transcript);
+  EXPECT_EQ(out.substr(0, transcript.size()), transcript);
+  const std::string prompt = out.size() > transcript.size() ? out.substr(transcript.size()) : "";
+  EXPECT_NE(prompt, "");
+  EXPECT_TRUE(prompt.empty() || (prompt.front() != '\r' && prompt.front() != '\n')) << prompt;
+  return prompt;
 }
 
-bool hasOnlyWindowsLineEnds(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-      return false;
-    }
-  }
-  return true;
+Launch launchOf(const std::string& program, Input input = Input::kEmpty) {
+  Launch launch;
+  launch.program = program;
+  launch.input = input;
+  return launch;
 }
 
-// What the interpreter's PAUSE wrote after the transcript: its prompt, whose wording belongs to
-// the interpreter. Fails unless the output begins with the whole transcript.
-std::string afterTranscript(const std::string& out, const Program& program) {
-  const std::string lines = withUnixLineEnds(out);
-  const std::string transcript = program.transcript;
-  EXPECT_EQ(lines.substr(0, transcript.size()), transcript);
-  return lines.size() > transcript.size() ? lines.substr(transcript.size()) : std::string();
-}
-
-class WindowsProgramTest : public ::testing::TestWithParam<Program> {
- protected:
-  [[nodiscard]] static Launch launch(Input input) {
-    Launch launch;
-    launch.program = GetParam().path;
-    launch.input = input;
-    return launch;
-  }
-};
+class WindowsProgramTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
-  Launch held = launch(Input::kKeyAfterDelay);
-  held.keyDelay = std::chrono::milliseconds(1500);
-  const Outcome outcome = demo_test::run(held);
+  const std::string transcript = withCrLf(GetParam().transcript);
+  Child child(launchOf(GetParam().path, Input::kPipe));
+  ASSERT_TRUE(child.waitUntil([&transcript](const std::string& out) {
+    return out.size() > transcript.size();
+  })) << child.output();
+  std::this_thread::sleep_for(kMoment);
+  EXPECT_TRUE(child.running());
+  const std::string prompt = promptAfterTranscript(child.output(), GetParam());
+
+  child.send("\r\n");
+  const Outcome outcome = child.finish();
   expectCleanExit(outcome);
-  EXPECT_TRUE(outcome.heldForKey);
-  EXPECT_TRUE(hasOnlyWindowsLineEnds(outcome.out));
-  // The prompt is out while the run waits, straight after the transcript; for motordemo it
-  // continues the last line.
-  const std::string prompt = afterTranscript(outcome.outBeforeKey, GetParam());
-  ASSERT_FALSE(prompt.empty());
-  EXPECT_NE(prompt.front(), '\n');
-  EXPECT_EQ(outcome.out.substr(0, outcome.outBeforeKey.size()), outcome.outBeforeKey);
+  EXPECT_EQ(outcome.out.substr(0, transcript.size() + prompt.size()), transcript + prompt);
 }
 
 TEST_P(WindowsProgramTest, EmptyOrClosedInputEndsTheRun) {
   for (const Input input : {Input::kEmpty, Input::kClosed}) {
     SCOPED_TRACE(input == Input::kEmpty ? "empty" : "closed");
-    const Outcome outcome = demo_test::run(launch(input));
+    const Outcome outcome = demo_test::run(launchOf(GetParam().path, input));
     expectCleanExit(outcome);
-    afterTranscript(outcome.out, GetParam());
+    promptAfterTranscript(outcome.out, GetParam());
   }
 }
 
 TEST_P(WindowsProgramTest, ArgumentsChangeNothing) {
-  Launch withArguments = launch(Input::kEmpty);
+  Launch withArguments = launchOf(GetParam().path);
   withArguments.args = {"--help", "-", "", "PAUSE"};
   const Outcome outcome = demo_test::run(withArguments);
   expectCleanExit(outcome);
-  EXPECT_EQ(afterTranscript(outcome.out, GetParam()),
-            afterTranscript(demo_test::run(launch(Input::kEmpty)).out, GetParam()));
+  EXPECT_EQ(outcome.out, demo_test::run(launchOf(GetParam().path)).out);
 }
 
 TEST_P(WindowsProgramTest, ClosedOutputStillEndsCleanly) {
-  Launch closed = launch(Input::kEmpty);
+  Launch closed = launchOf(GetParam().path);
   closed.output = Output::kClosed;
   expectCleanExit(demo_test::run(closed));
 }
 
+// Every line is flushed as it ends, so an abnormal end keeps all of them; the pause, and so its
+// prompt, never comes.
+TEST_P(WindowsProgramTest, FailedAllocationEndsTheRunAbnormallyKeepingEarlierLines) {
+  for (const int record : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "allocation of record " << record);
+    const Outcome outcome =
+        demo_test::run(demo_test::withFailingAllocation(launchOf(""), GetParam(), record));
+    expectAbnormalEnd(outcome);
+    EXPECT_EQ(outcome.out, withCrLf(GetParam().writtenBeforeRecord(record)));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         demo_test::nameOfProgram);
+
+// Installed into a prefix and run from another folder, or unpacked from the ZIP and run in its
+// own folder, as a double-click does: each .exe runs on its own, with no DLL beside it.
+struct Deployment {
+  const char* name;
+  const char* binDir;
+  bool runsInItsFolder;
+};
+void PrintTo(const Deployment& deployment, std::ostream* os) { *os << deployment.name; }
+
+class DeployedProgramTest : public ::testing::TestWithParam<std::tuple<Deployment, Program>> {};
+
+TEST_P(DeployedProgramTest, RunsOnItsOwn) {
+  const auto& [deployment, program] = GetParam();
+  Launch launch = launchOf(program.in(deployment.binDir));
+  launch.workingDir = deployment.runsInItsFolder ? deployment.binDir : ::testing::TempDir();
+  const Outcome outcome = demo_test::run(launch);
+  expectCleanExit(outcome);
+  promptAfterTranscript(outcome.out, program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DeployedProgramTest,
+    ::testing::Combine(::testing::Values(Deployment{"installed", INSTALLED_BIN_DIR, false},
+                                         Deployment{"unpacked", UNPACKED_BIN_DIR, true}),
+                       ::testing::ValuesIn(demo_test::kPrograms)),
+    (demo_test::nameOfPair<Deployment, Program>));
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include "ChildProcess.h"
 
@@ -14,14 +16,27 @@ namespace demo_test {
 struct Program {
   const char* name;
   const char* path;
-  const char* transcript;  // everything written before the pause
+  const char* failingNewPath;  // the same program, built with an operator new that can fail
+  const char* created;         // the constructor's sentence, which starts every record's life
+  const char* transcript;      // everything written before the pause
+
+  // Its file name in a folder of programs: installed, unpacked or built by hand.
+  [[nodiscard]] std::string in(const std::string& folder) const {
+    return folder + "/" + name + EXECUTABLE_SUFFIX;
+  }
+  // What the run has written when it allocates its first (1) or second (2) record.
+  [[nodiscard]] std::string writtenBeforeRecord(int record) const {
+    const std::string text = transcript;
+    return record == 1 ? std::string() : text.substr(0, text.rfind(created));
+  }
 };
 
 // Lets the parameterised tests name their cases after the program.
 inline void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
 inline constexpr std::array kPrograms = {
-    Program{"filmdemo", FILMDEMO_PATH,
+    Program{"filmdemo", FILMDEMO_PATH, FILMDEMO_FAILING_NEW_PATH,
+            "Objek dari class film sudah dibuat!",
             "Objek dari class film sudah dibuat!\n"
             "1\n"
             "Sang Pemimpi\n"
@@ -33,7 +48,8 @@ inline constexpr std::array kPrograms = {
             "Objek dari class film sudah dihancurkan!\n"
             "\n"},
     // The last line stays open: the pause continues it.
-    Program{"motordemo", MOTORDEMO_PATH,
+    Program{"motordemo", MOTORDEMO_PATH, MOTORDEMO_FAILING_NEW_PATH,
+            "Konstruktor motor dijalankan!",
             "Konstruktor motor dijalankan!\n"
             "\n"
             "1\n"
@@ -46,7 +62,8 @@ inline constexpr std::array kPrograms = {
             "Konstruktor motor dijalankan!\n"
             "\n"
             "Destruktor motor sudah dijalankan!"},
-    Program{"pegawaidemo", PEGAWAIDEMO_PATH,
+    Program{"pegawaidemo", PEGAWAIDEMO_PATH, PEGAWAIDEMO_FAILING_NEW_PATH,
+            "Objek dari class pegawai sudah dibuat!",
             "Objek dari class pegawai sudah dibuat!\n"
             "101\n"
             "Gemo\n"
@@ -62,10 +79,44 @@ inline constexpr std::array kPrograms = {
             "\n"},
 };
 
+// The text as a Windows text stream or a terminal shows it: every line end is CR LF.
+inline std::string withCrLf(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') {
+      shown += '\r';
+    }
+    shown += c;
+  }
+  return shown;
+}
+
 // Every run ends by returning 0, whatever its input, output or pause did.
 inline void expectCleanExit(const Outcome& outcome) {
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
+}
+
+// A failed allocation ends the run abnormally: never with status 0.
+inline void expectAbnormalEnd(const Outcome& outcome) {
+  EXPECT_FALSE(outcome.exited && outcome.status == 0)
+      << "exited with 0; signal " << outcome.signalNumber;
+}
+
+// The launch of the program with its allocation of the given record failing.
+inline Launch withFailingAllocation(Launch launch, const Program& program, int record) {
+  launch.program = program.failingNewPath;
+  launch.environment.push_back("DEMO_FAIL_NEW_AT=" + std::to_string(record));
+  return launch;
+}
+
+// Names a case of a table of programs after the program, and one of a table of pairs after both.
+inline std::string nameOfProgram(const ::testing::TestParamInfo<Program>& info) {
+  return info.param.name;
+}
+template <typename First, typename Second>
+std::string nameOfPair(const ::testing::TestParamInfo<std::tuple<First, Second>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 }  // namespace demo_test

@@ -1,0 +1,27 @@
+# Runs the README's commands for building a program by hand, with no CMake, from the top of the
+# source tree, writing the programs into OUT_DIR.
+#   cmake -DSOURCE_DIR=... -DCOMPILER=... -DOUT_DIR=... -P HandBuild.cmake
+file(REMOVE_RECURSE "${OUT_DIR}")
+file(MAKE_DIRECTORY "${OUT_DIR}")
+file(STRINGS "${SOURCE_DIR}/README.md" commands REGEX "^g\\+\\+ -std=c\\+\\+17 ")
+if(NOT commands)
+  message(FATAL_ERROR "README.md gives no command of the form: g++ -std=c++17 ...")
+endif()
+foreach(command IN LISTS commands)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  list(POP_FRONT words)
+  list(FIND words -o at)
+  if(at LESS 0)
+    message(FATAL_ERROR "no -o in: ${command}")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET words ${at} program)
+  list(REMOVE_AT words ${at})
+  list(INSERT words ${at} "${OUT_DIR}/${program}")
+  message(STATUS "${command}")
+  execute_process(COMMAND "${COMPILER}" ${words} WORKING_DIRECTORY "${SOURCE_DIR}"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed: ${command}")
+  endif()
+endforeach()
