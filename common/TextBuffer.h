@@ -2,12 +2,14 @@
 #define COMMON_TEXTBUFFER_H_
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace demo {
 
-// A fixed-capacity, always terminated text held by value inside a record. Capacity counts the
-// terminator, so a TextBuffer<30> holds at most 29 characters.
+// A fixed-capacity text held by value inside a record. Capacity counts the terminator, so a
+// TextBuffer<30> holds at most 29 characters. Whatever assign() writes is terminated; a caller
+// that writes through data() itself can overwrite the terminator, as with any char array.
 template <std::size_t Capacity>
 class TextBuffer {
   static_assert(Capacity > 0, "a text buffer needs room for its terminator");
@@ -15,9 +17,10 @@ class TextBuffer {
  public:
   static constexpr std::size_t kCapacity = Capacity;
 
-  // Copies the NUL-terminated `text`; a text too long for the buffer is cut to fit and still
-  // terminated, so nothing is ever written past the buffer.
+  // Copies the NUL-terminated `text`, which must not be null; a text too long for the buffer is
+  // cut to fit and still terminated, so nothing is ever written past the buffer.
   void assign(const char* text) noexcept {
+    assert(text != nullptr);
     std::size_t length = 0;
     // Reading stops at the terminator or at the buffer's limit, whichever comes first. A C string
     // is the interface, so indexing the caller's pointer is unavoidable; the loop's bound

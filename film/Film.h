@@ -37,12 +37,12 @@ class Film {
   // Text getters hand out the record's own buffer, valid while the record lives.
   [[nodiscard]] char* getJudulFilm() { return judulFilm.data(); }
   [[nodiscard]] const char* getJudulFilm() const { return judulFilm.data(); }
-  // A title longer than 29 characters is cut to fit.
+  // A title longer than kJudulCapacity - 1 characters is cut to fit.
   void setJudulFilm(const char* judul) { judulFilm.assign(judul); }
 
   [[nodiscard]] char* getGenre() { return genre.data(); }
   [[nodiscard]] const char* getGenre() const { return genre.data(); }
-  // A genre longer than the buffer is cut to fit.
+  // A genre longer than kGenreCapacity - 1 characters is cut to fit.
   void setGenre(const char* teks) { genre.assign(teks); }
 
   [[nodiscard]] float getHarga() const { return harga; }

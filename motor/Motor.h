@@ -41,12 +41,12 @@ class motor {
   // Text getters hand out the record's own buffer, valid while the record lives.
   [[nodiscard]] char* getMerek() { return merek.data(); }
   [[nodiscard]] const char* getMerek() const { return merek.data(); }
-  // A brand longer than 14 characters is cut to fit.
+  // A brand longer than kMerekCapacity - 1 characters is cut to fit.
   void setMerek(const char* teks) { merek.assign(teks); }
 
   [[nodiscard]] char* getWarna() { return warna.data(); }
   [[nodiscard]] const char* getWarna() const { return warna.data(); }
-  // A colour longer than 14 characters is cut to fit.
+  // A colour longer than kWarnaCapacity - 1 characters is cut to fit.
   void setWarna(const char* teks) { warna.assign(teks); }
 
   // Names the type code (1 MATIC, 2 GIGI, anything else SPORT) into the record's own buffer and

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "CoutCapture.h"
+#include "FloatBits.h"
 #include "film/Film.h"
 
 namespace {
@@ -66,14 +66,14 @@ TEST_F(FilmTest, PriceRoundTripsExactly) {
   for (const float harga : {5000.0F, 0.0F, -0.0F, 0.1F, 12.75F, -3.5F, -1e-30F, 3.4e38F}) {
     SCOPED_TRACE(harga);
     film.setHarga(harga);
-    // Bitwise equality: the price is stored, never recomputed.
-    EXPECT_EQ(std::signbit(film.getHarga()), std::signbit(harga));
-    EXPECT_EQ(film.getHarga(), harga);
+    // The same bits, -0 included: the price is stored, never recomputed.
+    EXPECT_EQ(demo_test::bitsOf(film.getHarga()), demo_test::bitsOf(harga));
   }
 }
 
 TEST_F(FilmTest, TitleOfTwentyNineCharactersIsKeptWhole) {
-  const std::string judul(29, 'J');
+  const std::string judul(Film::kJudulCapacity - 1, 'J');
+  ASSERT_EQ(judul.size(), 29U);
   film.setJudulFilm(judul.c_str());
   EXPECT_EQ(film.getJudulFilm(), judul);
 }

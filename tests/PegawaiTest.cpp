@@ -96,10 +96,11 @@ TEST_F(PegawaiTest, AllowanceTable) {
       {"II", 11983765.0F, 8388635.0F},
       {"II", 0x1.6db702p+0F, 0x1.00001ap+0F},
       {"II", 16777215.0F, 11744050.0F},
-      // Subnormal salaries: ties in the last place go to even.
-      {"II", 0x5p-149F, 0x3p-149F},
+      // Subnormal salaries. Halved, an odd one is a tie in the last place, which goes to even;
+      // times the factor, 5 units give just under the tie 3.5, so 3.
       {"I", 0x1p-149F, 0.0F},
       {"I", 0x3p-149F, 0x2p-149F},
+      {"II", 0x5p-149F, 0x3p-149F},
       {"II", 0x1p-149F, 0x1p-149F},
       {"II", std::numeric_limits<float>::max(), 0x1.666664p+127F},
   };
