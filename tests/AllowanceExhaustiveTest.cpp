@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32) && defined(__i386__)
-#include <float.h>
+#include <cfloat>  // _controlfp
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): a platform switch for the preprocessor
 #define DEMO_X87_PRECISION_CONTROL 1
 #endif
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,21 +126,27 @@ enum class Precision {
 const char* nameOf(Precision precision) {
   return precision == Precision::kAsStarted ? "AsStarted" : "X87At53Bits";
 }
+void PrintTo(Precision precision, std::ostream* os) { *os << nameOf(precision); }
 
-// Sets the calling thread's precision and says whether it is in force, where the machine has
-// such a control.
-bool enterPrecision(Precision precision) {
 #ifdef DEMO_X87_PRECISION_CONTROL
+// The x87 precision control each mode asks for. A MinGW program starts with the x87's own
+// default, the full 64-bit significand.
+unsigned wantedControl(Precision precision) {
+  return precision == Precision::k53Bits ? _PC_53 : _PC_64;
+}
+
+// Sets the calling thread's precision control as the mode asks, and gives what is now in force.
+unsigned enterPrecision(Precision precision) {
   if (precision == Precision::k53Bits) {
     _controlfp(_PC_53, _MCW_PC);
   }
-  // A MinGW program starts with the x87's own default, the full 64-bit significand.
-  const unsigned wanted = precision == Precision::k53Bits ? _PC_53 : _PC_64;
-  return (_controlfp(0, 0) & _MCW_PC) == wanted;
-#else
-  return precision == Precision::kAsStarted;
-#endif
+  return _controlfp(0, 0) & _MCW_PC;
 }
+#else
+// Without an x87 there is no precision control: every thread computes as it starts.
+unsigned wantedControl(Precision /*precision*/) { return 0; }
+unsigned enterPrecision(Precision /*precision*/) { return 0; }
+#endif
 
 struct Mismatch {
   std::uint64_t count = 0;
@@ -164,7 +172,7 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
     // only set salaries and compute.
     std::vector<std::unique_ptr<Pegawai>> records;
     std::vector<Mismatch> mismatches(workers);
-    std::vector<char> inPrecision(workers, 0);
+    std::vector<unsigned> controls(workers);
     {
       const demo_test::CoutCapture out;
       for (unsigned i = 0; i < workers; ++i) {
@@ -173,7 +181,7 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
       std::vector<std::thread> threads;
       for (unsigned i = 0; i < workers; ++i) {
         threads.emplace_back([&, i] {
-          inPrecision[i] = enterPrecision(GetParam()) ? 1 : 0;
+          controls[i] = enterPrecision(GetParam());
           Pegawai& pegawai = *records[i];
           Mismatch& mismatch = mismatches[i];
           const auto check = [&](std::uint32_t bits, std::uint32_t expected) {
@@ -194,13 +202,14 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
                     sign | (static_cast<std::uint32_t>(field) << kMantissaBits) | m;
                 const int shift = field - 127;
                 const bool scales = field != 0 && fieldAtOne + shift >= 2;
+                // Scaling adds the shift to the exponent field (modulo 2^32 when it is negative).
                 check(bits, scales
                                 ? atOne + static_cast<std::uint32_t>(shift * (1 << kMantissaBits))
                                 : exactProductBits(bits, factor));
               }
               // Infinities and NaNs are left as the multiplication gives them.
               const std::uint32_t nonFinite = sign | (kExponentMask << kMantissaBits) | m;
-              const float product =
+              const auto product =
                   static_cast<float>(static_cast<double>(fromBits(nonFinite)) * grade.faktor);
               check(nonFinite, demo_test::bitsOf(product));
             }
@@ -212,8 +221,11 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
       }
       records.clear();
     }
+    // The precision really was the one asked for, so the run measured the mode it names.
+    std::printf("%s, grade %s: precision control 0x%05x in the first worker, 0x%05x wanted\n",
+                nameOf(GetParam()), grade.golongan, controls.front(), wantedControl(GetParam()));
     for (unsigned i = 0; i < workers; ++i) {
-      ASSERT_TRUE(inPrecision[i]) << "worker " << i << " did not run in " << nameOf(GetParam());
+      ASSERT_EQ(controls[i], wantedControl(GetParam())) << "worker " << i;
       EXPECT_EQ(mismatches[i].count, 0U)
           << "first wrong salary has bits 0x" << std::hex << mismatches[i].firstBits;
     }

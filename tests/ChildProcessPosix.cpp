@@ -135,7 +135,7 @@ std::string resolve(const Launch& launch) {
   for (;;) {
     const std::size_t end = std::min(path.find(':', start), path.size());
     const std::string dir = end > start ? path.substr(start, end - start) : ".";
-    const std::string candidate = dir + "/" + launch.program;
+    std::string candidate = dir + "/" + launch.program;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -201,7 +201,8 @@ bool awaitAny(std::vector<pollfd>& fds, Clock::time_point deadline) {
 
 bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+         a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
@@ -422,11 +423,13 @@ struct Child::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
 
+  // A child still running when the test gives up is killed, with everything it started.
   ~Impl() {
     if (!reaped && pid > 0) {
       static_cast<void>(kill(-pid, SIGKILL));
       static_cast<void>(kill(pid, SIGKILL));
-      static_cast<void>(reap(0));
+      while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+      }
     }
   }
 

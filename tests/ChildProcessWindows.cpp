@@ -261,7 +261,9 @@ struct Child::Impl {
     err = std::make_unique<Collector>(std::move(errPipe.read));
   }
 
-  [[nodiscard]] bool ended() { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }
+  [[nodiscard]] bool ended() const {
+    return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+  }
 
   // Starts the program once more if Wine lost it before its main; see underWine().
   bool restartIfLostBeforeMain() {
@@ -275,10 +277,10 @@ struct Child::Impl {
         !err->text().empty()) {
       return false;
     }
-    std::fprintf(stderr,
-                 "warning: Wine ended %s before its main (status 1, no output); "
-                 "starting it once more\n",
-                 launch.program.c_str());
+    static_cast<void>(std::fprintf(stderr,
+                                   "warning: Wine ended %s before its main (status 1, no output); "
+                                   "starting it once more\n",
+                                   launch.program.c_str()));
     retried = true;
     stop();
     start();
@@ -298,14 +300,13 @@ struct Child::Impl {
   }
 
   Outcome finish() {
-    input.reset();
-    const DWORD patience = static_cast<DWORD>(kPatience.count() * 1000);
-    if (WaitForSingleObject(process.get(), patience) != WAIT_OBJECT_0) {
-      throw std::runtime_error(launch.program + " did not end within the deadline");
-    }
-    if (restartIfLostBeforeMain()) {
-      return finish();
-    }
+    const auto patience = static_cast<DWORD>(kPatience.count() * 1000);
+    do {
+      input.reset();
+      if (WaitForSingleObject(process.get(), patience) != WAIT_OBJECT_0) {
+        throw std::runtime_error(launch.program + " did not end within the deadline");
+      }
+    } while (restartIfLostBeforeMain());
     Outcome outcome;
     DWORD status = 0;
     if (GetExitCodeProcess(process.get(), &status) == 0) {

@@ -33,7 +33,7 @@ constexpr std::chrono::milliseconds kMoment{500};
 std::string promptAfterTranscript(const std::string& out, const Program& program) {
   const std::string transcript = withCrLf(program.transcript);
   EXPECT_EQ(out.substr(0, transcript.size()), transcript);
-  const std::string prompt = out.size() > transcript.size() ? out.substr(transcript.size()) : "";
+  std::string prompt = out.size() > transcript.size() ? out.substr(transcript.size()) : "";
   EXPECT_NE(prompt, "");
   EXPECT_TRUE(prompt.empty() || (prompt.front() != '\r' && prompt.front() != '\n')) << prompt;
   return prompt;
