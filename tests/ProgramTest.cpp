@@ -205,6 +205,18 @@ TEST_P(ProgramTest, FailedAllocationEndsTheRunAbnormallyKeepingEarlierLines) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
                          demo_test::nameOfProgram);
 
+// This test runner ignores SIGPIPE, and an ignored signal survives exec; a child that inherited
+// that would behave differently depending on the tests before it. A writer whose reader has gone
+// must die of SIGPIPE (status 128 + 13), not merely see a write error.
+TEST(Harness, ChildStartsWithDefaultSignalDispositions) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "(yes; echo \"writer ended with $?\" >&2) | head -c 1 >/dev/null"};
+  const Outcome outcome = demo_test::run(launch);
+  expectCleanExit(outcome);
+  EXPECT_EQ(outcome.err, "writer ended with 141\n");
+}
+
 // The same checks for the programs built by hand with the README's compiler commands.
 class HandBuiltProgramTest : public ProgramTest {};
 
