@@ -210,6 +210,7 @@ bool sameMode(const termios& a, const termios& b) {
 // errno. Exec closes the pipe, so an empty pipe means the program is running.
 enum class Step : int {
   kSignals = 1,
+  kNoCore,
   kProcessGroup,
   kTerminal,
   kInput,
@@ -224,6 +225,8 @@ const char* nameOf(Step step) {
   switch (step) {
     case Step::kSignals:
       return "resetting signals";
+    case Step::kNoCore:
+      return "turning core files off";
     case Step::kProcessGroup:
       return "starting a process group";
     case Step::kTerminal:
@@ -284,15 +287,15 @@ bool redirect(int fd, int target) {
       failInChild(plan.report, Step::kSignals);
     }
   }
-  // A program that aborts on purpose must not leave a core file behind.
-  const rlimit noCore{0, 0};
-  if (setrlimit(RLIMIT_CORE, &noCore) != 0) {
-    failInChild(plan.report, Step::kSignals);
-  }
   sigset_t none;
   sigemptyset(&none);
   if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
     failInChild(plan.report, Step::kSignals);
+  }
+  // A program that aborts on purpose must not leave a core file behind.
+  const rlimit noCore{0, 0};
+  if (setrlimit(RLIMIT_CORE, &noCore) != 0) {
+    failInChild(plan.report, Step::kNoCore);
   }
   // A group of its own, so that a signal to the group reaches every process the child starts;
   // on a terminal, a session of its own with the terminal as its controlling one.
