@@ -92,6 +92,12 @@ inline bool Child::waitFor(const std::string& text) {
 // not available there, and no pseudo-terminal.
 Outcome run(const Launch& launch);
 
+// Whether this is Windows under Wine, where about one process start in two thousand fails: the
+// new process ends before its main with status 1 and no output, or is not created at all
+// (ERROR_INTERNAL_ERROR). The harness starts its own child once more when either happens to it,
+// and says so; the tests decide what to do when it happens to a process the child starts.
+bool underWine();
+
 }  // namespace demo_test
 
 #endif  // TESTS_CHILDPROCESS_H_

@@ -620,4 +620,6 @@ Outcome Child::finish() { return impl_->finish(); }
 
 Outcome run(const Launch& launch) { return Child(launch).finish(); }
 
+bool underWine() { return false; }
+
 }  // namespace demo_test

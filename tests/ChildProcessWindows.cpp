@@ -111,11 +111,9 @@ std::vector<char> environmentFor(const Launch& launch) {
   return block;
 }
 
-// Under Wine, about one start in a thousand ends the program before its main, with status 1 and
-// no output at all. Only that is retried, once, and said.
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+void warn(const std::string& what, const std::string& program) {
+  static_cast<void>(std::fprintf(stderr, "warning: Wine %s: %s; starting it once more\n",
+                                 what.c_str(), program.c_str()));
 }
 
 // Collects everything the child writes to one pipe, on a thread of its own, so that a full pipe
@@ -126,9 +124,9 @@ class Collector {
       : from_(std::move(from)), thread_([this] {
           std::vector<char> chunk(4096);
           DWORD got = 0;
+          // A pipe ends only with a failed read: a read of no bytes is a writer's empty write.
           while (ReadFile(from_.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got,
-                          nullptr) != 0 &&
-                 got > 0) {
+                          nullptr) != 0) {
             const std::lock_guard<std::mutex> lock(mutex_);
             text_.append(chunk.data(), got);
             changed_.notify_all();
@@ -244,10 +242,21 @@ struct Child::Impl {
     startup.hStdOutput = launch.output == Output::kClosed ? nullptr : outPipe.write.get();
     startup.hStdError = errPipe.write.get();
     PROCESS_INFORMATION created{};
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                       launch.workingDir.empty() ? nullptr : launch.workingDir.c_str(), &startup,
-                       &created) == 0) {
-      fail("CreateProcess");
+    const auto create = [&] {
+      return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                            environment.data(),
+                            launch.workingDir.empty() ? nullptr : launch.workingDir.c_str(),
+                            &startup, &created) != 0;
+    };
+    if (!create()) {
+      if (GetLastError() != ERROR_INTERNAL_ERROR || !underWine() || retried) {
+        fail("CreateProcess");
+      }
+      warn("could not create the process", launch.program);
+      retried = true;
+      if (!create()) {
+        fail("CreateProcess");
+      }
     }
     process = Handle(created.hProcess);
     const Handle thread(created.hThread);
@@ -265,7 +274,7 @@ struct Child::Impl {
     return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
   }
 
-  // Starts the program once more if Wine lost it before its main; see underWine().
+  // Starts the program once more if Wine lost it before its main.
   bool restartIfLostBeforeMain() {
     DWORD status = 0;
     if (retried || sent || !ended() || GetExitCodeProcess(process.get(), &status) == 0 ||
@@ -277,10 +286,7 @@ struct Child::Impl {
         !err->text().empty()) {
       return false;
     }
-    static_cast<void>(std::fprintf(stderr,
-                                   "warning: Wine ended %s before its main (status 1, no output); "
-                                   "starting it once more\n",
-                                   launch.program.c_str()));
+    warn("ended the process before its main (status 1, no output)", launch.program);
     retried = true;
     stop();
     start();
@@ -353,5 +359,10 @@ void Child::signalGroup(int /*signalNumber*/) {
 Outcome Child::finish() { return impl_->finish(); }
 
 Outcome run(const Launch& launch) { return Child(launch).finish(); }
+
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 }  // namespace demo_test

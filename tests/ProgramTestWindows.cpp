@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -39,6 +41,26 @@ std::string promptAfterTranscript(const std::string& out, const Program& program
   return prompt;
 }
 
+// When Wine loses the interpreter that a program starts for its pause, the run just ends after
+// its whole transcript, with no prompt. Only that is run once more, and said; a program that
+// never pauses still fails, because it does so twice.
+bool lostThePause(const std::string& out, const Program& program) {
+  if (!demo_test::underWine() || out != withCrLf(program.transcript)) {
+    return false;
+  }
+  static_cast<void>(std::fprintf(
+      stderr, "warning: %s showed no prompt under Wine; running it once more\n", program.name));
+  return true;
+}
+
+Outcome runToThePause(const Launch& launch, const Program& program) {
+  Outcome outcome = demo_test::run(launch);
+  if (outcome.exited && outcome.status == 0 && lostThePause(outcome.out, program)) {
+    outcome = demo_test::run(launch);
+  }
+  return outcome;
+}
+
 Launch launchOf(const std::string& program, Input input = Input::kEmpty) {
   Launch launch;
   launch.program = program;
@@ -50,10 +72,16 @@ class WindowsProgramTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
   const std::string transcript = withCrLf(GetParam().transcript);
-  Child child(launchOf(GetParam().path, Input::kPipe));
-  ASSERT_TRUE(child.waitUntil([&transcript](const std::string& out) {
+  const auto promptShown = [&transcript](const std::string& out) {
     return out.size() > transcript.size();
-  })) << child.output();
+  };
+  auto started = std::make_unique<Child>(launchOf(GetParam().path, Input::kPipe));
+  if (!started->waitUntil(promptShown) && !started->running() &&
+      lostThePause(started->output(), GetParam())) {
+    started = std::make_unique<Child>(launchOf(GetParam().path, Input::kPipe));
+  }
+  Child& child = *started;
+  ASSERT_TRUE(child.waitUntil(promptShown)) << child.output();
   std::this_thread::sleep_for(kMoment);
   EXPECT_TRUE(child.running());
   const std::string prompt = promptAfterTranscript(child.output(), GetParam());
@@ -67,7 +95,7 @@ TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
 TEST_P(WindowsProgramTest, EmptyOrClosedInputEndsTheRun) {
   for (const Input input : {Input::kEmpty, Input::kClosed}) {
     SCOPED_TRACE(input == Input::kEmpty ? "empty" : "closed");
-    const Outcome outcome = demo_test::run(launchOf(GetParam().path, input));
+    const Outcome outcome = runToThePause(launchOf(GetParam().path, input), GetParam());
     expectCleanExit(outcome);
     promptAfterTranscript(outcome.out, GetParam());
   }
@@ -76,9 +104,9 @@ TEST_P(WindowsProgramTest, EmptyOrClosedInputEndsTheRun) {
 TEST_P(WindowsProgramTest, ArgumentsChangeNothing) {
   Launch withArguments = launchOf(GetParam().path);
   withArguments.args = {"--help", "-", "", "PAUSE"};
-  const Outcome outcome = demo_test::run(withArguments);
+  const Outcome outcome = runToThePause(withArguments, GetParam());
   expectCleanExit(outcome);
-  EXPECT_EQ(outcome.out, demo_test::run(launchOf(GetParam().path)).out);
+  EXPECT_EQ(outcome.out, runToThePause(launchOf(GetParam().path), GetParam()).out);
 }
 
 TEST_P(WindowsProgramTest, ClosedOutputStillEndsCleanly) {
@@ -117,7 +145,7 @@ TEST_P(DeployedProgramTest, RunsOnItsOwn) {
   const auto& [deployment, program] = GetParam();
   Launch launch = launchOf(program.in(deployment.binDir));
   launch.workingDir = deployment.runsInItsFolder ? deployment.binDir : ::testing::TempDir();
-  const Outcome outcome = demo_test::run(launch);
+  const Outcome outcome = runToThePause(launch, program);
   expectCleanExit(outcome);
   promptAfterTranscript(outcome.out, program);
 }
