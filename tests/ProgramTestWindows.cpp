@@ -35,6 +35,9 @@ constexpr std::chrono::milliseconds kMoment{500};
 std::string promptAfterTranscript(const std::string& out, const Program& program) {
   const std::string transcript = withCrLf(program.transcript);
   EXPECT_EQ(out.substr(0, transcript.size()), transcript);
+  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    EXPECT_TRUE(at > 0 && out[at - 1] == '\r') << "a bare LF at " << at;
+  }
   std::string prompt = out.size() > transcript.size() ? out.substr(transcript.size()) : "";
   EXPECT_NE(prompt, "");
   EXPECT_TRUE(prompt.empty() || (prompt.front() != '\r' && prompt.front() != '\n')) << prompt;
@@ -106,6 +109,7 @@ TEST_P(WindowsProgramTest, ArgumentsChangeNothing) {
   withArguments.args = {"--help", "-", "", "PAUSE"};
   const Outcome outcome = runToThePause(withArguments, GetParam());
   expectCleanExit(outcome);
+  promptAfterTranscript(outcome.out, GetParam());
   EXPECT_EQ(outcome.out, runToThePause(launchOf(GetParam().path), GetParam()).out);
 }
 
