@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -111,12 +110,6 @@ bool sameResult(float got, float want) {
   return std::isnan(got) ? std::isnan(want) : demo_test::bitsOf(got) == demo_test::bitsOf(want);
 }
 
-float fromBits(std::uint32_t bits) {
-  float value = 0.0F;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // The floating-point modes the test runs in.
 enum class Precision {
   kAsStarted,  // as every thread of the program starts
@@ -185,9 +178,9 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
           Pegawai& pegawai = *records[i];
           Mismatch& mismatch = mismatches[i];
           const auto check = [&](std::uint32_t bits, std::uint32_t expected) {
-            const float gaji = fromBits(bits);
+            const float gaji = demo_test::fromBits(bits);
             pegawai.setGaji(gaji);
-            if (!sameResult(pegawai.hitungTunjangan(), fromBits(expected)) &&
+            if (!sameResult(pegawai.hitungTunjangan(), demo_test::fromBits(expected)) &&
                 mismatch.count++ == 0) {
               mismatch.firstBits = bits;
             }
@@ -209,8 +202,8 @@ TEST_P(AllowanceExhaustive, EverySalaryIsRoundedOnceFromTheExactProduct) {
               }
               // Infinities and NaNs are left as the multiplication gives them.
               const std::uint32_t nonFinite = sign | (kExponentMask << kMantissaBits) | m;
-              const auto product =
-                  static_cast<float>(static_cast<double>(fromBits(nonFinite)) * grade.faktor);
+              const auto product = static_cast<float>(
+                  static_cast<double>(demo_test::fromBits(nonFinite)) * grade.faktor);
               check(nonFinite, demo_test::bitsOf(product));
             }
           }

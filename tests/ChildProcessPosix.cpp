@@ -199,6 +199,19 @@ bool awaitAny(std::vector<pollfd>& fds, Clock::time_point deadline) {
   }
 }
 
+// Reads from `from` into `text` until `seen` holds for it. False if the input ends, or the
+// deadline passes, first.
+bool readUntil(int from, std::string& text, const std::function<bool(const std::string&)>& seen,
+               Clock::time_point deadline) {
+  while (!seen(text)) {
+    std::vector<pollfd> fds{{from, POLLIN, 0}};
+    if (!awaitAny(fds, deadline) || !readSome(from, text)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag &&
@@ -249,10 +262,10 @@ const char* nameOf(Step step) {
 
 // What the child does between fork and exec: only async-signal-safe calls, each one checked.
 struct ChildPlan {
-  int input = -1;   // descriptor for 0, or -1 to close it
-  int output = -1;  // for 1
-  int error = -1;   // for 2
-  int lifeline = -1;
+  int input = -1;     // descriptor for 0, or -1 to close it
+  int output = -1;    // for 1
+  int error = -1;     // for 2
+  int lifeline = -1;  // on a terminal: kept open across exec by every process of the run
   int report = -1;
   bool terminal = false;
   const char* workingDir = nullptr;
@@ -318,7 +331,7 @@ bool redirect(int fd, int target) {
   if (!redirect(plan.error, STDERR_FILENO)) {
     failInChild(plan.report, Step::kError);
   }
-  if (fcntl(plan.lifeline, F_SETFD, 0) != 0) {
+  if (plan.lifeline >= 0 && fcntl(plan.lifeline, F_SETFD, 0) != 0) {
     failInChild(plan.report, Step::kLifeline);
   }
   if (plan.workingDir != nullptr && chdir(plan.workingDir) != 0) {
@@ -341,7 +354,7 @@ struct Child::Impl {
   UniqueFd input;     // the parent's end of the child's standard input
   UniqueFd output;    // standard output, or the terminal's master side
   UniqueFd error;     // standard error
-  UniqueFd lifeline;  // ends when the child and everything it started have ended
+  UniqueFd lifeline;  // on a terminal: ends when the child and everything it started have ended
   UniqueFd terminal;  // the terminal's own side, held so that its state outlives the child
   termios modeBefore{};
   std::string out;
@@ -370,38 +383,42 @@ struct Child::Impl {
       openTerminal();
       plan.terminal = true;
       plan.input = plan.output = plan.error = terminal.get();
+      // Output on a terminal never ends while this process holds its side, so a pipe that every
+      // process the child starts inherits shows when they are all gone.
+      Pipe life = makePipe();
+      plan.lifeline = keep(std::move(life.write));
+      lifeline = std::move(life.read);
     } else {
-      Pipe in = makePipe();
-      Pipe outPipe = makePipe();
-      Pipe errPipe = makePipe();
       switch (launch.input) {
         case Input::kEmpty:
           plan.input = keep(openFile("/dev/null", O_RDONLY));
           break;
         case Input::kClosed:
           break;
-        case Input::kPipe:
+        case Input::kPipe: {
+          Pipe in = makePipe();
           plan.input = keep(std::move(in.read));
           input = std::move(in.write);
           break;
+        }
       }
       switch (launch.output) {
-        case Output::kCaptured:
+        case Output::kCaptured: {
+          Pipe outPipe = makePipe();
           plan.output = keep(std::move(outPipe.write));
           output = std::move(outPipe.read);
           break;
+        }
         case Output::kClosed:
           break;
         case Output::kFull:
           plan.output = keep(openFile("/dev/full", O_WRONLY));
           break;
       }
+      Pipe errPipe = makePipe();
       plan.error = keep(std::move(errPipe.write));
       error = std::move(errPipe.read);
     }
-    Pipe life = makePipe();
-    plan.lifeline = keep(std::move(life.write));
-    lifeline = std::move(life.read);
     Pipe report = makePipe();
     plan.report = report.write.get();
     plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
@@ -517,20 +534,7 @@ struct Child::Impl {
   }
 
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
-    const auto deadline = Clock::now() + kPatience;
-    while (!seen(out)) {
-      if (!output || millisecondsUntil(deadline) == 0) {
-        return false;
-      }
-      std::vector<pollfd> fds{{output.get(), POLLIN, 0}};
-      if (!awaitAny(fds, deadline)) {
-        return false;
-      }
-      if (!readSome(output.get(), out)) {
-        output.reset();
-      }
-    }
-    return true;
+    return output && readUntil(output.get(), out, seen, Clock::now() + kPatience);
   }
 
   Outcome finish() {
@@ -582,14 +586,11 @@ struct Child::Impl {
 
   static std::string readUntilSentinel(int from, Clock::time_point deadline) {
     std::string text;
-    std::size_t at = std::string::npos;
-    while ((at = text.find(kSentinel)) == std::string::npos) {
-      std::vector<pollfd> fds{{from, POLLIN, 0}};
-      if (!awaitAny(fds, deadline) || !readSome(from, text)) {
-        throw std::runtime_error("the terminal lost what went through it");
-      }
+    const auto seen = [](const std::string& so) { return so.find(kSentinel) != std::string::npos; };
+    if (!readUntil(from, text, seen, deadline)) {
+      throw std::runtime_error("the terminal lost what went through it");
     }
-    return text.substr(0, at);
+    return text.substr(0, text.find(kSentinel));
   }
 };
 

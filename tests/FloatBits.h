@@ -13,6 +13,13 @@ inline std::uint32_t bitsOf(float value) {
   return bits;
 }
 
+// The float with the given bit pattern.
+inline float fromBits(std::uint32_t bits) {
+  float value = 0.0F;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 }  // namespace demo_test
 
 #endif  // TESTS_FLOATBITS_H_

@@ -274,104 +274,72 @@ Launch onTerminal(const Program& program) {
   return launch;
 }
 
-std::string transcriptThenPrompt(const Program& program) {
-  return withCrLf(program.transcript) + kPrompt;
-}
+// What ends the pause: a key typed on the terminal, or a signal to the terminal's foreground
+// processes. While the interpreter runs, the program ignores SIGINT and SIGQUIT and goes on to
+// exit 0; a hang-up or SIGTERM ends it.
+struct Ending {
+  const char* name;
+  const char* key;   // the bytes a key sends, or nullptr for a signal
+  int signalNumber;  // with no key
+};
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
-// Starts the program and checks that the run waits at the prompt.
-void expectWaitingAtThePrompt(Child& child, const Program& program) {
+const Ending kEndings[] = {
+    {"Letter", "a", 0},
+    {"Space", " ", 0},
+    {"Enter", "\r", 0},
+    {"Backspace", "\x7f", 0},
+    {"Escape", "\x1b", 0},
+    {"UpArrow", "\x1b[A", 0},
+    {"F1", "\x1bOP", 0},
+    {"F5", "\x1b[15~", 0},
+    {"CtrlRight", "\x1b[1;5C", 0},
+    {"TwoByteLetter", "\xc3\xa9", 0},      // é
+    {"ThreeByteSign", "\xe2\x82\xac", 0},  // €
+    {"FourByteEmoji", "\xf0\x9f\x98\x80", 0},
+    {"CtrlC", "\x03", 0},
+    {"CtrlBackslash", "\x1c", 0},
+    {"CtrlD", "\x04", 0},
+    {"CtrlZ", "\x1a", 0},
+    {"CtrlS", "\x13", 0},
+    {"Hangup", nullptr, SIGHUP},
+    {"Terminate", nullptr, SIGTERM},
+    {"Interrupt", nullptr, SIGINT},
+    {"Quit", nullptr, SIGQUIT},
+};
+
+class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Ending>> {};
+
+// The run waits at the prompt; whatever ends the pause, the terminal then has its mode back,
+// nothing typed is left for the shell, and the prompt's line is closed.
+TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
+  const auto& [program, ending] = GetParam();
+  const std::string transcriptThenPrompt = withCrLf(program.transcript) + kPrompt;
+  Child child(onTerminal(program));
   ASSERT_TRUE(child.waitFor(kPrompt)) << child.output();
   std::this_thread::sleep_for(kMoment);
   EXPECT_TRUE(child.running());
-  EXPECT_EQ(child.output(), transcriptThenPrompt(program));
-}
+  EXPECT_EQ(child.output(), transcriptThenPrompt);
 
-// However the pause ended, the terminal has its mode back, nothing typed is left for the shell,
-// and the prompt's line is closed.
-void expectTerminalLeftAsFound(const Outcome& outcome, const Program& program) {
+  if (ending.key != nullptr) {
+    child.send(ending.key);
+  } else {
+    child.signalGroup(ending.signalNumber);
+  }
+  const Outcome outcome = child.finish();
+  if (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM) {
+    EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
+  } else {
+    expectCleanExit(outcome);
+  }
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  EXPECT_EQ(outcome.out, transcriptThenPrompt(program) + "\r\n");
+  EXPECT_EQ(outcome.out, transcriptThenPrompt + "\r\n");
 }
 
-struct Key {
-  const char* name;
-  const char* bytes;
-};
-void PrintTo(const Key& key, std::ostream* os) { *os << key.name; }
-
-const Key kKeys[] = {
-    {"Letter", "a"},
-    {"Space", " "},
-    {"Enter", "\r"},
-    {"Backspace", "\x7f"},
-    {"Escape", "\x1b"},
-    {"UpArrow", "\x1b[A"},
-    {"F1", "\x1bOP"},
-    {"F5", "\x1b[15~"},
-    {"CtrlRight", "\x1b[1;5C"},
-    {"TwoByteLetter", "\xc3\xa9"},      // é
-    {"ThreeByteSign", "\xe2\x82\xac"},  // €
-    {"FourByteEmoji", "\xf0\x9f\x98\x80"},
-    {"CtrlC", "\x03"},
-    {"CtrlBackslash", "\x1c"},
-    {"CtrlD", "\x04"},
-    {"CtrlZ", "\x1a"},
-    {"CtrlS", "\x13"},
-};
-
-class TerminalKeyTest : public ::testing::TestWithParam<std::tuple<Program, Key>> {};
-
-TEST_P(TerminalKeyTest, OneKeyEndsThePauseAndIsConsumedWhole) {
-  const auto& [program, key] = GetParam();
-  Child child(onTerminal(program));
-  expectWaitingAtThePrompt(child, program);
-  child.send(key.bytes);
-  const Outcome outcome = child.finish();
-  expectCleanExit(outcome);
-  expectTerminalLeftAsFound(outcome, program);
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, TerminalKeyTest,
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
                          ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms),
-                                            ::testing::ValuesIn(kKeys)),
-                         (demo_test::nameOfPair<Program, Key>));
-
-// A signal to the terminal's foreground processes during the pause. While the interpreter runs,
-// the program ignores SIGINT and SIGQUIT and goes on to exit 0; a hang-up or SIGTERM ends it.
-struct Signal {
-  const char* name;
-  int number;
-  bool programGoesOn;
-};
-void PrintTo(const Signal& sent, std::ostream* os) { *os << sent.name; }
-
-const Signal kSignals[] = {
-    {"Hangup", SIGHUP, false},
-    {"Terminate", SIGTERM, false},
-    {"Interrupt", SIGINT, true},
-    {"Quit", SIGQUIT, true},
-};
-
-class TerminalSignalTest : public ::testing::TestWithParam<std::tuple<Program, Signal>> {};
-
-TEST_P(TerminalSignalTest, PauseRestoresTheTerminal) {
-  const auto& [program, sent] = GetParam();
-  Child child(onTerminal(program));
-  expectWaitingAtThePrompt(child, program);
-  child.signalGroup(sent.number);
-  const Outcome outcome = child.finish();
-  if (sent.programGoesOn) {
-    expectCleanExit(outcome);
-  } else {
-    EXPECT_EQ(outcome.signalNumber, sent.number);
-  }
-  expectTerminalLeftAsFound(outcome, program);
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, TerminalSignalTest,
-                         ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms),
-                                            ::testing::ValuesIn(kSignals)),
-                         (demo_test::nameOfPair<Program, Signal>));
+                                            ::testing::ValuesIn(kEndings)),
+                         (demo_test::nameOfPair<Program, Ending>));
 
 }  // namespace
