@@ -14,7 +14,7 @@
 #include <random>
 
 #include "pegawai/Pegawai.h"
-#include "tests/CoutCapture.h"
+#include "tests/records/CoutCapture.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <thread>
 #include <tuple>
 
-#include "ChildProcess.h"
-#include "Programs.h"
+#include "harness/ChildProcess.h"
+#include "programs/Programs.h"
+#include "programs/WindowsRuns.h"
 
 namespace {
 
@@ -24,52 +25,14 @@ using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Output;
 using demo_test::Program;
+using demo_test::launchOf;
+using demo_test::lostThePause;
+using demo_test::promptAfterTranscript;
+using demo_test::runToThePause;
 using demo_test::withCrLf;
 
 // How long a run that waits for a key is watched to see that it goes on waiting.
 constexpr std::chrono::milliseconds kMoment{500};
-
-// Standard output in text mode ends every line with CR LF, as Windows programs do. Fails unless
-// the output is the whole transcript and then the interpreter's prompt, which continues the last
-// line; gives the prompt.
-std::string promptAfterTranscript(const std::string& out, const Program& program) {
-  const std::string transcript = withCrLf(program.transcript);
-  EXPECT_EQ(out.substr(0, transcript.size()), transcript);
-  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    EXPECT_TRUE(at > 0 && out[at - 1] == '\r') << "a bare LF at " << at;
-  }
-  std::string prompt = out.size() > transcript.size() ? out.substr(transcript.size()) : "";
-  EXPECT_NE(prompt, "");
-  EXPECT_TRUE(prompt.empty() || (prompt.front() != '\r' && prompt.front() != '\n')) << prompt;
-  return prompt;
-}
-
-// When Wine loses the interpreter that a program starts for its pause, the run just ends after
-// its whole transcript, with no prompt. Only that is run once more, and said; a program that
-// never pauses still fails, because it does so twice.
-bool lostThePause(const std::string& out, const Program& program) {
-  if (!demo_test::underWine() || out != withCrLf(program.transcript)) {
-    return false;
-  }
-  static_cast<void>(std::fprintf(
-      stderr, "warning: %s showed no prompt under Wine; running it once more\n", program.name));
-  return true;
-}
-
-Outcome runToThePause(const Launch& launch, const Program& program) {
-  Outcome outcome = demo_test::run(launch);
-  if (outcome.exited && outcome.status == 0 && lostThePause(outcome.out, program)) {
-    outcome = demo_test::run(launch);
-  }
-  return outcome;
-}
-
-Launch launchOf(const std::string& program, Input input = Input::kEmpty) {
-  Launch launch;
-  launch.program = program;
-  launch.input = input;
-  return launch;
-}
 
 class WindowsProgramTest : public ::testing::TestWithParam<Program> {};
 
@@ -133,32 +96,5 @@ TEST_P(WindowsProgramTest, FailedAllocationEndsTheRunAbnormallyKeepingEarlierLin
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
                          demo_test::nameOfProgram);
-
-// Installed into a prefix and run from another folder, or unpacked from the ZIP and run in its
-// own folder, as a double-click does: each .exe runs on its own, with no DLL beside it.
-struct Deployment {
-  const char* name;
-  const char* binDir;
-  bool runsInItsFolder;
-};
-void PrintTo(const Deployment& deployment, std::ostream* os) { *os << deployment.name; }
-
-class DeployedProgramTest : public ::testing::TestWithParam<std::tuple<Deployment, Program>> {};
-
-TEST_P(DeployedProgramTest, RunsOnItsOwn) {
-  const auto& [deployment, program] = GetParam();
-  Launch launch = launchOf(program.in(deployment.binDir));
-  launch.workingDir = deployment.runsInItsFolder ? deployment.binDir : ::testing::TempDir();
-  const Outcome outcome = runToThePause(launch, program);
-  expectCleanExit(outcome);
-  promptAfterTranscript(outcome.out, program);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Programs, DeployedProgramTest,
-    ::testing::Combine(::testing::Values(Deployment{"installed", INSTALLED_BIN_DIR, false},
-                                         Deployment{"unpacked", UNPACKED_BIN_DIR, true}),
-                       ::testing::ValuesIn(demo_test::kPrograms)),
-    (demo_test::nameOfPair<Deployment, Program>));
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 namespace demo_test {
 

@@ -1,0 +1,54 @@
+#ifndef TESTS_HARNESS_SCRATCH_H_
+#define TESTS_HARNESS_SCRATCH_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace demo_test {
+
+// The test runner's PATH, for a child that needs the system's tools as well as ours.
+inline std::string parentPath() {
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): tests run on one thread
+  return path == nullptr ? "/usr/bin:/bin" : path;
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = ::testing::TempDir() + "demotest.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolder(ScratchFolder&&) = delete;
+  ScratchFolder& operator=(ScratchFolder&&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes an executable script: the first line names its interpreter.
+inline void writeScript(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  if (chmod(path.c_str(), 0700) != 0) {
+    throw std::runtime_error("chmod " + path + " failed");
+  }
+}
+
+}  // namespace demo_test
+
+#endif  // TESTS_HARNESS_SCRATCH_H_
