@@ -1,5 +1,5 @@
-#ifndef TESTS_CHILDPROCESS_H_
-#define TESTS_CHILDPROCESS_H_
+#ifndef TESTS_HARNESS_CHILDPROCESS_H_
+#define TESTS_HARNESS_CHILDPROCESS_H_
 
 #include <chrono>
 #include <functional>
@@ -11,7 +11,7 @@ namespace demo_test {
 
 // How long any wait for a child may take before the test gives up on it. Generous, because a
 // loaded machine or Wine's first start can be slow; a wait ends as soon as its event comes.
-inline constexpr std::chrono::seconds kPatience{60};
+inline constexpr std::chrono::milliseconds kPatience{60'000};
 
 // Where the child's standard input comes from.
 enum class Input {
@@ -35,9 +35,13 @@ struct Launch {
   std::string workingDir;                // empty keeps the parent's
   Input input = Input::kEmpty;
   Output output = Output::kCaptured;
-  // Outside Windows: standard input, output and error all on a new pseudo-terminal, which is
-  // the child's controlling terminal; input and output above are then not used.
+  // Outside Windows: standard input, output and error all on a new pseudo-terminal, where the
+  // program runs as the foreground job of a job-control shell, as at a real prompt. Input and
+  // output above are then not used.
   bool terminal = false;
+  // How long each wait may take. A test may shorten it so that a hang fails soon; it decides
+  // only how soon a failure shows, never whether a run that ends passes.
+  std::chrono::milliseconds patience = kPatience;
 };
 
 struct Outcome {
@@ -46,13 +50,15 @@ struct Outcome {
   bool exited = false;   // ended by returning or exiting, not by a signal
   int status = -1;       // exit status, when exited
   int signalNumber = 0;  // the signal that ended it, when not exited (POSIX)
-  // On a terminal, checked once every process on it has ended:
+  // On a terminal, checked once every process of the run has ended:
   bool terminalModeKept = false;  // its mode is the one it had before the run
   std::string unreadInput;        // bytes that were typed and that nothing read
+  int stopSignal = 0;             // the signal that stopped the job while finish() waited
 };
 
-// A running program. Every wait has a deadline of kPatience; the destructor ends whatever is
-// still running, so a failing test cannot leave a process behind.
+// A running program. Every wait has the launch's deadline. Until the end, the child owns every
+// process it started: the destructor ends all of them that may still run, so that a failing test
+// leaves nothing behind.
 class Child {
  public:
   explicit Child(const Launch& launch);
@@ -69,12 +75,18 @@ class Child {
   bool waitFor(const std::string& text);
   // Everything read so far.
   [[nodiscard]] std::string output() const;
-  // Whether the child has not yet ended.
-  [[nodiscard]] bool running();
+  // Whether the program has not yet ended. Only asks: the ended program stays the harness's to
+  // collect.
+  [[nodiscard]] bool running() const;
   // Writes to the child's input: the pipe of Input::kPipe, or the terminal's keyboard.
   void send(const std::string& bytes);
-  // Sends a signal to every process of the child's process group (POSIX only).
-  void signalGroup(int signalNumber);
+  // POSIX: sends a signal to every process of the program's job, its process group.
+  void signalJob(int signalNumber);
+  // On a terminal: waits until the shell sees the job stopped and has taken the terminal back.
+  // False if the job ends, or the deadline passes, first.
+  bool waitUntilStopped();
+  // On a terminal: gives the stopped job the terminal again and continues it, as `fg` does.
+  void continueInForeground();
   // Closes the child's input, collects what it writes until it and every process it started
   // have ended, and tells how it ended.
   Outcome finish();
@@ -92,12 +104,9 @@ inline bool Child::waitFor(const std::string& text) {
 // not available there, and no pseudo-terminal.
 Outcome run(const Launch& launch);
 
-// Whether this is Windows under Wine, where about one process start in two thousand fails: the
-// new process ends before its main with status 1 and no output, or is not created at all
-// (ERROR_INTERNAL_ERROR). The harness starts its own child once more when either happens to it,
-// and says so; the tests decide what to do when it happens to a process the child starts.
+// Whether this is Windows under Wine, where a process start is lost now and then.
 bool underWine();
 
 }  // namespace demo_test
 
-#endif  // TESTS_CHILDPROCESS_H_
+#endif  // TESTS_HARNESS_CHILDPROCESS_H_

@@ -534,11 +534,11 @@ struct Child::Impl {
   }
 
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
-    return output && readUntil(output.get(), out, seen, Clock::now() + kPatience);
+    return output && readUntil(output.get(), out, seen, Clock::now() + launch.patience);
   }
 
   Outcome finish() {
-    const auto deadline = Clock::now() + kPatience;
+    const auto deadline = Clock::now() + launch.patience;
     Outcome outcome;
     input.reset();
     if (launch.terminal) {
@@ -601,7 +601,7 @@ bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
   return impl_->waitUntil(seen);
 }
 std::string Child::output() const { return impl_->out; }
-bool Child::running() { return !impl_->reap(WNOHANG); }
+bool Child::running() const { return !impl_->reap(WNOHANG); }
 
 void Child::send(const std::string& bytes) {
   const int to = impl_->launch.terminal ? impl_->output.get() : impl_->input.get();
@@ -611,7 +611,10 @@ void Child::send(const std::string& bytes) {
   writeAll(to, bytes);
 }
 
-void Child::signalGroup(int signalNumber) {
+bool Child::waitUntilStopped() { throw std::logic_error("not yet"); }
+void Child::continueInForeground() { throw std::logic_error("not yet"); }
+
+void Child::signalJob(int signalNumber) {
   if (kill(-impl_->pid, signalNumber) != 0) {
     fail("kill");
   }

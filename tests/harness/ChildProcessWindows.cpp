@@ -201,7 +201,7 @@ struct Child::Impl {
   void stop() {
     input.reset();
     if (process.get() != nullptr &&
-        WaitForSingleObject(process.get(), static_cast<DWORD>(kPatience.count() * 1000)) !=
+        WaitForSingleObject(process.get(), static_cast<DWORD>(launch.patience.count())) !=
             WAIT_OBJECT_0) {
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), INFINITE);
@@ -281,7 +281,7 @@ struct Child::Impl {
         status != 1 || !underWine()) {
       return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + launch.patience;
     if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline) || !out->text().empty() ||
         !err->text().empty()) {
       return false;
@@ -295,7 +295,7 @@ struct Child::Impl {
 
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
     for (;;) {
-      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      const auto deadline = std::chrono::steady_clock::now() + launch.patience;
       if (out->waitUntil(seen, deadline)) {
         return true;
       }
@@ -306,7 +306,7 @@ struct Child::Impl {
   }
 
   Outcome finish() {
-    const auto patience = static_cast<DWORD>(kPatience.count() * 1000);
+    const auto patience = static_cast<DWORD>(launch.patience.count());
     do {
       input.reset();
       if (WaitForSingleObject(process.get(), patience) != WAIT_OBJECT_0) {
@@ -319,7 +319,7 @@ struct Child::Impl {
       fail("GetExitCodeProcess");
     }
     // The pipes end once every process that shared them has ended.
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + launch.patience;
     if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline)) {
       throw std::runtime_error("the output of " + launch.program + " did not end");
     }
@@ -338,7 +338,7 @@ bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
   return impl_->waitUntil(seen);
 }
 std::string Child::output() const { return impl_->out->text(); }
-bool Child::running() { return !impl_->ended(); }
+bool Child::running() const { return !impl_->ended(); }
 
 void Child::send(const std::string& bytes) {
   if (impl_->input.get() == nullptr) {
@@ -352,8 +352,12 @@ void Child::send(const std::string& bytes) {
   }
 }
 
-void Child::signalGroup(int /*signalNumber*/) {
+void Child::signalJob(int /*signalNumber*/) {
   throw std::logic_error("Windows has no signals to send to a process group");
+}
+bool Child::waitUntilStopped() { throw std::logic_error("the harness has no terminal on Windows"); }
+void Child::continueInForeground() {
+  throw std::logic_error("the harness has no terminal on Windows");
 }
 
 Outcome Child::finish() { return impl_->finish(); }

@@ -87,7 +87,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   if (ending.key != nullptr) {
     child.send(ending.key);
   } else {
-    child.signalGroup(ending.signalNumber);
+    child.signalJob(ending.signalNumber);
   }
   const Outcome outcome = child.finish();
   if (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM) {
