@@ -87,6 +87,9 @@ class Child {
   bool waitUntilStopped();
   // On a terminal: gives the stopped job the terminal again and continues it, as `fg` does.
   void continueInForeground();
+  // On a terminal: sets the mode it had before the run, as a shell with line editing does when
+  // it has taken the terminal back.
+  void resetTerminalMode();
   // Closes the child's input, collects what it writes until it and every process it started
   // have ended, and tells how it ended.
   Outcome finish();

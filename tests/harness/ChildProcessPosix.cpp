@@ -1,3 +1,10 @@
+// The POSIX backend. A child on pipes is the program itself, in a process group of its own. A
+// child on a terminal is a small job-control shell, the terminal's session leader, which runs the
+// program as its foreground job, as an interactive shell does at a prompt.
+//
+// Either way the harness never signals a process id that may have been reused: the process whose
+// id names the group (the program on pipes, the job on a terminal) is left unreaped until the
+// end, so its group cannot vanish, and the job-control shell, our own child, is reaped last.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX's, not C++'s
@@ -17,10 +24,11 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 // POSIX leaves the declaration to the program.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables,readability-redundant-declaration)
@@ -129,7 +137,7 @@ std::string resolve(const Launch& launch) {
   if (launch.program.find('/') != std::string::npos) {
     return launch.program;
   }
-  const char* parentPath = std::getenv("PATH");
+  const char* parentPath = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
   const std::string path = launch.path.empty() && parentPath != nullptr ? parentPath : launch.path;
   std::size_t start = 0;
   for (;;) {
@@ -164,16 +172,19 @@ bool readSome(int from, std::string& into) {
   }
 }
 
-void writeAll(int to, const std::string& bytes) {
+void writeAll(int to, const void* bytes, std::size_t size) {
+  const auto* from = static_cast<const char*>(bytes);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = write(to, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t wrote = write(to, from + done, size - done);
     if (wrote < 0 && errno != EINTR) {
       fail("write to the child");
     }
     done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
   }
 }
+
+void writeAll(int to, const std::string& bytes) { writeAll(to, bytes.data(), bytes.size()); }
 
 int millisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -219,55 +230,61 @@ bool sameMode(const termios& a, const termios& b) {
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// What the child reports through its set-up pipe when a step before exec fails: the step and
-// errno. Exec closes the pipe, so an empty pipe means the program is running.
+// The steps between fork and exec. A step that fails reports itself and errno through a pipe
+// that exec closes, so an empty pipe means the program is running.
 enum class Step : int {
-  kSignals = 1,
+  kSignals,
   kNoCore,
-  kProcessGroup,
+  kSession,
   kTerminal,
+  kProcessGroup,
+  kForeground,
   kInput,
   kOutput,
   kError,
   kLifeline,
   kWorkingDir,
-  kExec
+  kFork,
+  kExec,
 };
+constexpr std::array<const char*, 13> kStepNames = {
+    "resetting signals",
+    "turning core files off",
+    "starting a session",
+    "taking the terminal",
+    "starting a process group",
+    "taking the foreground",
+    "redirecting standard input",
+    "redirecting standard output",
+    "redirecting standard error",
+    "keeping the lifeline",
+    "changing the working folder",
+    "starting the job",
+    "exec",
+};
+static_assert(kStepNames.size() == static_cast<std::size_t>(Step::kExec) + 1,
+              "every step has a name");
 
-const char* nameOf(Step step) {
-  switch (step) {
-    case Step::kSignals:
-      return "resetting signals";
-    case Step::kNoCore:
-      return "turning core files off";
-    case Step::kProcessGroup:
-      return "starting a process group";
-    case Step::kTerminal:
-      return "taking the terminal";
-    case Step::kInput:
-      return "redirecting standard input";
-    case Step::kOutput:
-      return "redirecting standard output";
-    case Step::kError:
-      return "redirecting standard error";
-    case Step::kLifeline:
-      return "keeping the lifeline";
-    case Step::kWorkingDir:
-      return "changing the working folder";
-    case Step::kExec:
-      return "exec";
-  }
-  return "setting up";
-}
+// What the shell on a terminal tells the harness, and what the harness tells it.
+struct Event {
+  enum Kind : int { kStarted, kStopped, kEnded } kind;
+  int value;  // the job's process id, the stopping signal, or the job's wait status
+};
+constexpr char kContinue = 'c';
 
-// What the child does between fork and exec: only async-signal-safe calls, each one checked.
+// What a child does between fork and exec: only async-signal-safe calls, each one checked.
 struct ChildPlan {
   int input = -1;     // descriptor for 0, or -1 to close it
   int output = -1;    // for 1
   int error = -1;     // for 2
-  int lifeline = -1;  // on a terminal: kept open across exec by every process of the run
+  int lifeline = -1;  // kept open across exec by every process of the run
   int report = -1;
-  bool terminal = false;
+  int terminal = -1;  // on a terminal: the shell's controlling terminal, the job's 0, 1 and 2
+  int events = -1;    // the shell's ends of its two pipes to the harness
+  int control = -1;
+  // The harness's own ends, which a shell that does not exec must close itself: while it held
+  // the writing end of its own control pipe, it would never see that pipe end.
+  std::array<int, 3> harnessEnds{-1, -1, -1};
   const char* workingDir = nullptr;
   const char* program = nullptr;
   char** argv = nullptr;
@@ -288,21 +305,32 @@ bool redirect(int fd, int target) {
   return dup2(fd, target) == target;
 }
 
-[[noreturn]] void becomeChild(const ChildPlan& plan) {
-  // Dispositions and the mask survive exec: the program must not inherit what this test runner
-  // ignores or blocks, such as SIGPIPE.
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGALRM,
-                                 SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2}) {
-    if (sigaction(signalNumber, &byDefault, nullptr) != 0) {
-      failInChild(plan.report, Step::kSignals);
+bool setDisposition(std::initializer_list<int> signalNumbers, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : signalNumbers) {
+    if (sigaction(signalNumber, &action, nullptr) != 0) {
+      return false;
     }
   }
+  return true;
+}
+
+// Dispositions and the mask survive exec: the program must not inherit what this test runner, or
+// the shell in front of it, ignores or blocks, such as SIGPIPE or SIGTTOU.
+bool resetSignals() {
   sigset_t none;
   sigemptyset(&none);
-  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
+  return setDisposition({SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGALRM, SIGTSTP,
+                         SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2},
+                        SIG_DFL) &&
+         sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
+}
+
+// The last steps of every program's start: its standard streams, the lifeline, its folder, exec.
+[[noreturn]] void execProgram(const ChildPlan& plan, int input, int output, int error) {
+  if (!resetSignals()) {
     failInChild(plan.report, Step::kSignals);
   }
   // A program that aborts on purpose must not leave a core file behind.
@@ -310,28 +338,16 @@ bool redirect(int fd, int target) {
   if (setrlimit(RLIMIT_CORE, &noCore) != 0) {
     failInChild(plan.report, Step::kNoCore);
   }
-  // A group of its own, so that a signal to the group reaches every process the child starts;
-  // on a terminal, a session of its own with the terminal as its controlling one.
-  if (plan.terminal) {
-    if (setsid() < 0) {
-      failInChild(plan.report, Step::kProcessGroup);
-    }
-    if (ioctl(plan.input, TIOCSCTTY, 0) != 0) {
-      failInChild(plan.report, Step::kTerminal);
-    }
-  } else if (setpgid(0, 0) != 0) {
-    failInChild(plan.report, Step::kProcessGroup);
-  }
-  if (!redirect(plan.input, STDIN_FILENO)) {
+  if (!redirect(input, STDIN_FILENO)) {
     failInChild(plan.report, Step::kInput);
   }
-  if (!redirect(plan.output, STDOUT_FILENO)) {
+  if (!redirect(output, STDOUT_FILENO)) {
     failInChild(plan.report, Step::kOutput);
   }
-  if (!redirect(plan.error, STDERR_FILENO)) {
+  if (!redirect(error, STDERR_FILENO)) {
     failInChild(plan.report, Step::kError);
   }
-  if (plan.lifeline >= 0 && fcntl(plan.lifeline, F_SETFD, 0) != 0) {
+  if (fcntl(plan.lifeline, F_SETFD, 0) != 0) {
     failInChild(plan.report, Step::kLifeline);
   }
   if (plan.workingDir != nullptr && chdir(plan.workingDir) != 0) {
@@ -341,21 +357,126 @@ bool redirect(int fd, int target) {
   failInChild(plan.report, Step::kExec);
 }
 
-// Marks the end of what has gone through one side of the terminal; see Impl::finishTerminal.
+// On pipes: the program in a group of its own, so that a signal to the group reaches every
+// process it starts.
+[[noreturn]] void becomeProgram(const ChildPlan& plan) {
+  if (setpgid(0, 0) != 0) {
+    failInChild(plan.report, Step::kProcessGroup);
+  }
+  execProgram(plan, plan.input, plan.output, plan.error);
+}
+
+void sendEvent(int events, Event::Kind kind, int value) {
+  const Event event{kind, value};
+  static_cast<void>(write(events, &event, sizeof event));
+}
+
+// On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
+// leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
+// job in a process group of its own in the foreground; when the job stops or ends, it takes the
+// terminal back. It tells the harness each of those events, continues a stopped job when told,
+// and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
+// of the job's group.
+[[noreturn]] void becomeJobShell(const ChildPlan& plan) {
+  for (const int fd : plan.harnessEnds) {
+    static_cast<void>(close(fd));
+  }
+  if (setsid() < 0) {
+    failInChild(plan.report, Step::kSession);
+  }
+  if (ioctl(plan.terminal, TIOCSCTTY, 0) != 0) {
+    failInChild(plan.report, Step::kTerminal);
+  }
+  if (!setDisposition({SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN) ||
+      !setDisposition({SIGCHLD}, SIG_DFL)) {
+    failInChild(plan.report, Step::kSignals);
+  }
+  if (!redirect(plan.terminal, STDIN_FILENO) || !redirect(plan.terminal, STDOUT_FILENO) ||
+      !redirect(plan.terminal, STDERR_FILENO)) {
+    failInChild(plan.report, Step::kInput);
+  }
+  const pid_t job = fork();
+  if (job < 0) {
+    failInChild(plan.report, Step::kFork);
+  }
+  if (job == 0) {
+    // The job takes its group and the foreground itself too, so that neither waits for the other.
+    if (setpgid(0, 0) != 0) {
+      failInChild(plan.report, Step::kProcessGroup);
+    }
+    if (tcsetpgrp(STDIN_FILENO, getpid()) != 0) {
+      failInChild(plan.report, Step::kForeground);
+    }
+    execProgram(plan, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+  }
+  static_cast<void>(setpgid(job, job));
+  static_cast<void>(tcsetpgrp(STDIN_FILENO, job));
+  // Only the job's processes hold these now: the harness sees exec and their end through them.
+  static_cast<void>(close(plan.lifeline));
+  static_cast<void>(close(plan.report));
+  sendEvent(plan.events, Event::kStarted, job);
+
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(job), &info, WEXITED | WSTOPPED | WNOWAIT) != 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    static_cast<void>(tcsetpgrp(STDIN_FILENO, getpgrp()));
+    if (info.si_code != CLD_STOPPED) {
+      int status = 0;
+      if (info.si_code == CLD_EXITED) {
+        status = info.si_status << 8;  // as waitpid would give it, for the harness's W macros
+      } else {
+        status = info.si_status;
+      }
+      sendEvent(plan.events, Event::kEnded, status);
+      break;
+    }
+    // Taken once, so that the next wait sees the job's next change.
+    siginfo_t taken{};
+    static_cast<void>(waitid(P_PID, static_cast<id_t>(job), &taken, WSTOPPED));
+    sendEvent(plan.events, Event::kStopped, info.si_status);
+    char command = 0;
+    if (read(plan.control, &command, 1) != 1 || command != kContinue) {
+      break;
+    }
+    static_cast<void>(tcsetpgrp(STDIN_FILENO, job));
+    static_cast<void>(kill(-job, SIGCONT));
+  }
+  // Let go: the harness has read what it needs. Until the job is reaped its group cannot be
+  // reused, so this reaches only what is left of the job.
+  char ignored = 0;
+  while (read(plan.control, &ignored, 1) > 0) {
+  }
+  static_cast<void>(kill(-job, SIGKILL));
+  while (waitpid(job, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  _exit(0);
+}
+
+// Marks the end of what has gone through one side of the terminal; see Impl::readTerminalRest.
 constexpr const char* kSentinel = "--end-of-terminal-data-7f3a--";
 
 }  // namespace
 
 struct Child::Impl {
   Launch launch;
-  pid_t pid = -1;
+  pid_t pid = -1;  // the child: the program on pipes, the job-control shell on a terminal
+  pid_t job = -1;  // the program's process group
   bool reaped = false;
-  int waitStatus = 0;
-  UniqueFd input;     // the parent's end of the child's standard input
-  UniqueFd output;    // standard output, or the terminal's master side
-  UniqueFd error;     // standard error
-  UniqueFd lifeline;  // on a terminal: ends when the child and everything it started have ended
-  UniqueFd terminal;  // the terminal's own side, held so that its state outlives the child
+  int waitStatus = 0;  // the program's, once it has ended
+  bool jobEnded = false;
+  int stopSignal = 0;  // set while the job is stopped
+  UniqueFd input;      // the parent's end of the child's standard input
+  UniqueFd output;     // standard output, or the terminal's master side
+  UniqueFd error;      // standard error
+  UniqueFd lifeline;   // ends when every process of the run has ended
+  UniqueFd events;     // on a terminal: what the job-control shell tells
+  UniqueFd control;    // on a terminal: what it is told
+  UniqueFd terminal;   // the terminal's own side, held so that its state outlives the child
   termios modeBefore{};
   std::string out;
   std::string err;
@@ -379,45 +500,23 @@ struct Child::Impl {
       childEnds.push_back(std::move(fd));
       return childEnds.back().get();
     };
+    // Every process of the run inherits the lifeline, so its end shows when they are all gone,
+    // also those that hold none of the standard streams.
+    Pipe life = makePipe();
+    plan.lifeline = keep(std::move(life.write));
+    lifeline = std::move(life.read);
     if (launch.terminal) {
       openTerminal();
-      plan.terminal = true;
-      plan.input = plan.output = plan.error = terminal.get();
-      // Output on a terminal never ends while this process holds its side, so a pipe that every
-      // process the child starts inherits shows when they are all gone.
-      Pipe life = makePipe();
-      plan.lifeline = keep(std::move(life.write));
-      lifeline = std::move(life.read);
+      plan.terminal = terminal.get();
+      Pipe told = makePipe();
+      Pipe telling = makePipe();
+      plan.events = keep(std::move(told.write));
+      events = std::move(told.read);
+      plan.control = keep(std::move(telling.read));
+      control = std::move(telling.write);
+      plan.harnessEnds = {output.get(), events.get(), control.get()};
     } else {
-      switch (launch.input) {
-        case Input::kEmpty:
-          plan.input = keep(openFile("/dev/null", O_RDONLY));
-          break;
-        case Input::kClosed:
-          break;
-        case Input::kPipe: {
-          Pipe in = makePipe();
-          plan.input = keep(std::move(in.read));
-          input = std::move(in.write);
-          break;
-        }
-      }
-      switch (launch.output) {
-        case Output::kCaptured: {
-          Pipe outPipe = makePipe();
-          plan.output = keep(std::move(outPipe.write));
-          output = std::move(outPipe.read);
-          break;
-        }
-        case Output::kClosed:
-          break;
-        case Output::kFull:
-          plan.output = keep(openFile("/dev/full", O_WRONLY));
-          break;
-      }
-      Pipe errPipe = makePipe();
-      plan.error = keep(std::move(errPipe.write));
-      error = std::move(errPipe.read);
+      planStreams(plan, keep);
     }
     Pipe report = makePipe();
     plan.report = report.write.get();
@@ -431,10 +530,17 @@ struct Child::Impl {
       fail("fork");
     }
     if (pid == 0) {
-      becomeChild(plan);
+      if (launch.terminal) {
+        becomeJobShell(plan);
+      }
+      becomeProgram(plan);
     }
+    job = pid;
     childEnds.clear();
     report.write.reset();
+    if (launch.terminal) {
+      awaitJob();
+    }
     checkStarted(report.read.get());
   }
 
@@ -443,14 +549,51 @@ struct Child::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
 
-  // A child still running when the test gives up is killed, with everything it started.
+  // Whatever may still run is ended, unless every process of the run is known to be gone.
   ~Impl() {
-    if (!reaped && pid > 0) {
+    if (pid <= 0 || reaped) {
+      return;
+    }
+    if (!everyProcessEnded()) {
+      static_cast<void>(kill(-job, SIGKILL));
       static_cast<void>(kill(-pid, SIGKILL));
-      static_cast<void>(kill(pid, SIGKILL));
-      while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    control.reset();
+    while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  template <typename Keep>
+  void planStreams(ChildPlan& plan, const Keep& keep) {
+    switch (launch.input) {
+      case Input::kEmpty:
+        plan.input = keep(openFile("/dev/null", O_RDONLY));
+        break;
+      case Input::kClosed:
+        break;
+      case Input::kPipe: {
+        Pipe in = makePipe();
+        plan.input = keep(std::move(in.read));
+        input = std::move(in.write);
+        break;
       }
     }
+    switch (launch.output) {
+      case Output::kCaptured: {
+        Pipe outPipe = makePipe();
+        plan.output = keep(std::move(outPipe.write));
+        output = std::move(outPipe.read);
+        break;
+      }
+      case Output::kClosed:
+        break;
+      case Output::kFull:
+        plan.output = keep(openFile("/dev/full", O_WRONLY));
+        break;
+    }
+    Pipe errPipe = makePipe();
+    plan.error = keep(std::move(errPipe.write));
+    error = std::move(errPipe.read);
   }
 
   void openTerminal() {
@@ -469,6 +612,14 @@ struct Child::Impl {
     output = std::move(master);
   }
 
+  // The job-control shell's first word is the job it started, or nothing if it failed first.
+  void awaitJob() {
+    Event event{};
+    if (read(events.get(), &event, sizeof event) == sizeof event && event.kind == Event::kStarted) {
+      job = event.value;
+    }
+  }
+
   // Throws if the child failed before it could exec the program.
   void checkStarted(int report) {
     std::array<int, 2> message{};
@@ -479,109 +630,208 @@ struct Child::Impl {
     if (got == 0) {
       return;
     }
-    static_cast<void>(reap(0));
     errno = message[1];
-    fail(std::string("starting ") + launch.program + ": " + nameOf(static_cast<Step>(message[0])));
+    const auto step = static_cast<std::size_t>(message[0]);
+    fail(std::string("starting ") + launch.program + ": " +
+         (step < kStepNames.size() ? kStepNames.at(step) : "setting up"));
   }
 
-  bool reap(int options) {
-    if (reaped) {
+  [[nodiscard]] bool programEnded() const {
+    if (reaped || jobEnded) {
       return true;
     }
-    for (;;) {
-      const pid_t got = waitpid(pid, &waitStatus, options);
-      if (got == pid) {
-        reaped = true;
-        return true;
-      }
-      if (got == 0) {
-        return false;
-      }
-      if (errno != EINTR) {
-        fail("waitpid");
-      }
+    if (launch.terminal) {
+      return false;
     }
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
   }
 
-  // Reads what is there from output and error. False once all of them have ended.
-  bool pump(Clock::time_point deadline, int extra = -1) {
+  // Whether the harness knows that no process of the run is left: the lifeline and every pipe
+  // are at their end, and the program has ended.
+  [[nodiscard]] bool everyProcessEnded() const {
+    return !lifeline && !error && (launch.terminal || !output) && programEnded();
+  }
+
+  // Reads what is there from every descriptor still open, waiting until something comes. False
+  // at the deadline. A descriptor at its end is closed.
+  bool pumpPipes(Clock::time_point deadline) {
     std::vector<pollfd> fds;
-    for (const int fd : {output.get(), error.get(), extra}) {
-      if (fd >= 0) {
-        fds.push_back({fd, POLLIN, 0});
+    for (const UniqueFd* fd : {&output, &error, &lifeline, &events}) {
+      if (*fd) {
+        fds.push_back({fd->get(), POLLIN, 0});
       }
     }
     if (fds.empty()) {
-      return false;
+      return true;
     }
     if (!awaitAny(fds, deadline)) {
-      throw std::runtime_error(launch.program + " did not end within the deadline");
+      return false;
     }
-    for (const pollfd& fd : fds) {
-      if (fd.revents == 0) {
-        continue;
-      }
-      if (fd.fd == extra) {
-        std::string ignored;
-        if (!readSome(fd.fd, ignored)) {
-          return false;
-        }
-      } else if (!readSome(fd.fd, fd.fd == error.get() ? err : out)) {
-        (fd.fd == error.get() ? error : output).reset();
+    for (const pollfd& ready : fds) {
+      if (ready.revents != 0) {
+        readFrom(ready.fd);
       }
     }
-    return output || error;
+    return true;
   }
 
+  void readFrom(int fd) {
+    if (fd == events.get()) {
+      readEvent();
+      return;
+    }
+    std::string ignored;
+    const bool isOutput = fd == output.get();
+    const bool isError = fd == error.get();
+    if (!readSome(fd, isOutput ? out : isError ? err : ignored)) {
+      (isOutput ? output : isError ? error : lifeline).reset();
+    }
+  }
+
+  void readEvent() {
+    Event event{};
+    if (read(events.get(), &event, sizeof event) != sizeof event) {
+      events.reset();
+      jobEnded = true;
+      return;
+    }
+    if (event.kind == Event::kStopped) {
+      stopSignal = event.value;
+    } else if (event.kind == Event::kEnded) {
+      jobEnded = true;
+      waitStatus = event.value;
+    }
+  }
+
+  // Reads everything until every process of the run has ended; throws, naming what still runs,
+  // at the deadline.
+  void pumpUntilEveryProcessHasEnded(Clock::time_point deadline) {
+    while (!everyProcessEnded()) {
+      if (launch.terminal && stopSignal != 0) {
+        return;  // the caller decides what a stopped job means
+      }
+      if (!launch.terminal && !lifeline && !error && !output) {
+        // Only the program's own end is left to see, and it holds no descriptor any more.
+        if (Clock::now() >= deadline) {
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (!pumpPipes(deadline)) {
+        break;
+      }
+    }
+    if (everyProcessEnded() || (launch.terminal && stopSignal != 0)) {
+      return;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(launch.patience).count();
+    throw std::runtime_error(
+        programEnded() ? launch.program + " ended, but a process it started still runs after " +
+                             std::to_string(seconds) + " s"
+                       : launch.program + " did not end within " + std::to_string(seconds) + " s");
+  }
+
+  [[nodiscard]] Clock::time_point deadline() const { return Clock::now() + launch.patience; }
+
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
-    return output && readUntil(output.get(), out, seen, Clock::now() + launch.patience);
+    const auto until = deadline();
+    while (!seen(out)) {
+      const bool outputGone = !output || (launch.terminal && jobEnded && !lifeline);
+      if (outputGone || !pumpPipes(until)) {
+        return seen(out);
+      }
+    }
+    return true;
+  }
+
+  bool waitUntilStopped() {
+    const auto until = deadline();
+    while (stopSignal == 0) {
+      if (!events || jobEnded || !pumpPipes(until)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void continueInForeground() {
+    if (stopSignal == 0) {
+      throw std::logic_error("the job is not stopped");
+    }
+    stopSignal = 0;
+    writeAll(control.get(), &kContinue, 1);
   }
 
   Outcome finish() {
-    const auto deadline = Clock::now() + launch.patience;
     Outcome outcome;
     input.reset();
+    pumpUntilEveryProcessHasEnded(deadline());
     if (launch.terminal) {
-      finishTerminal(deadline, outcome);
-    } else {
-      while (pump(deadline)) {
+      outcome.stopSignal = stopSignal;
+      if (stopSignal == 0) {
+        checkTerminal(outcome);
       }
+      release();
+    } else {
+      while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+      }
+      reaped = true;
     }
-    static_cast<void>(reap(0));
     outcome.out = out;
     outcome.err = err;
-    outcome.exited = WIFEXITED(waitStatus);
+    const bool ended = stopSignal == 0;
+    outcome.exited = ended && WIFEXITED(waitStatus);
     outcome.status = outcome.exited ? WEXITSTATUS(waitStatus) : -1;
-    outcome.signalNumber = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+    outcome.signalNumber = ended && WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
     return outcome;
   }
 
-  // The terminal outlives the child, because this process holds its own side. Once the lifeline
-  // shows that every process on it has ended, the mode is compared with the one from before.
-  // Both directions of a terminal pass through kernel queues, so a sentinel sent each way marks
-  // where the bytes still in flight end: typed bytes before it were never read, and shown bytes
-  // before it are the rest of the output.
-  void finishTerminal(Clock::time_point deadline, Outcome& outcome) {
-    while (pump(deadline, lifeline.get())) {
+  // Lets the job-control shell go: it ends whatever is left of the job, and then itself.
+  void release() {
+    control.reset();
+    const auto until = deadline();
+    while (events && pumpPipes(until)) {
     }
+    if (events) {
+      static_cast<void>(kill(-job, SIGKILL));
+      static_cast<void>(kill(pid, SIGKILL));
+    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped = true;
+  }
+
+  // The terminal outlives the run, because this process holds its own side. Once every process
+  // of the run has ended, while the shell still leads the session, its mode is compared with the
+  // one from before, and what is still in flight either way is read.
+  void checkTerminal(Outcome& outcome) {
     termios modeAfter{};
     if (tcgetattr(terminal.get(), &modeAfter) != 0) {
       fail("tcgetattr");
     }
     outcome.terminalModeKept = sameMode(modeBefore, modeAfter);
+    readTerminalRest(modeAfter, outcome);
+  }
 
-    termios raw = modeAfter;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(terminal.get(), TCSANOW, &raw) != 0) {
+  // Both directions of a terminal pass through kernel queues, so a sentinel sent each way marks
+  // where the bytes still in flight end: typed bytes before it were never read, and shown bytes
+  // before it are the rest of the output.
+  void readTerminalRest(termios mode, Outcome& outcome) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    if (tcsetattr(terminal.get(), TCSANOW, &mode) != 0) {
       fail("tcsetattr");
     }
+    const auto until = deadline();
     writeAll(output.get(), kSentinel);
-    outcome.unreadInput = readUntilSentinel(terminal.get(), deadline);
+    outcome.unreadInput = readUntilSentinel(terminal.get(), until);
     writeAll(terminal.get(), kSentinel);
-    out += readUntilSentinel(output.get(), deadline);
+    out += readUntilSentinel(output.get(), until);
   }
 
   static std::string readUntilSentinel(int from, Clock::time_point deadline) {
@@ -592,6 +842,23 @@ struct Child::Impl {
     }
     return text.substr(0, text.find(kSentinel));
   }
+
+  // On a terminal, what the shell has said and not yet been read, taken without waiting.
+  void takeEventsThatWait() {
+    while (events) {
+      std::vector<pollfd> ready{{events.get(), POLLIN, 0}};
+      if (poll(ready.data(), 1, 0) <= 0) {
+        return;
+      }
+      readEvent();
+    }
+  }
+
+  void resetTerminalMode() {
+    if (tcsetattr(terminal.get(), TCSANOW, &modeBefore) != 0) {
+      fail("tcsetattr");
+    }
+  }
 };
 
 Child::Child(const Launch& launch) : impl_(std::make_unique<Impl>(launch)) {}
@@ -601,7 +868,11 @@ bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
   return impl_->waitUntil(seen);
 }
 std::string Child::output() const { return impl_->out; }
-bool Child::running() const { return !impl_->reap(WNOHANG); }
+
+bool Child::running() const {
+  impl_->takeEventsThatWait();
+  return !impl_->programEnded();
+}
 
 void Child::send(const std::string& bytes) {
   const int to = impl_->launch.terminal ? impl_->output.get() : impl_->input.get();
@@ -611,13 +882,32 @@ void Child::send(const std::string& bytes) {
   writeAll(to, bytes);
 }
 
-bool Child::waitUntilStopped() { throw std::logic_error("not yet"); }
-void Child::continueInForeground() { throw std::logic_error("not yet"); }
-
+// The job's leader is never reaped before the harness lets go, so its group is the run's.
 void Child::signalJob(int signalNumber) {
-  if (kill(-impl_->pid, signalNumber) != 0) {
+  if (kill(-impl_->job, signalNumber) != 0) {
     fail("kill");
   }
+}
+
+bool Child::waitUntilStopped() {
+  if (!impl_->launch.terminal) {
+    throw std::logic_error("only a job on a terminal stops and continues");
+  }
+  return impl_->waitUntilStopped();
+}
+
+void Child::continueInForeground() {
+  if (!impl_->launch.terminal) {
+    throw std::logic_error("only a job on a terminal stops and continues");
+  }
+  impl_->continueInForeground();
+}
+
+void Child::resetTerminalMode() {
+  if (!impl_->launch.terminal) {
+    throw std::logic_error("the child has no terminal");
+  }
+  impl_->resetTerminalMode();
 }
 
 Outcome Child::finish() { return impl_->finish(); }
