@@ -90,6 +90,9 @@ class Child {
   // On a terminal: sets the mode it had before the run, as a shell with line editing does when
   // it has taken the terminal back.
   void resetTerminalMode();
+  // On a terminal: waits until its mode is no longer the one it had before the run, as when a
+  // program has set its own. False at the deadline.
+  bool waitUntilTerminalModeChanges();
   // Closes the child's input, collects what it writes until it and every process it started
   // have ended, and tells how it ended.
   Outcome finish();

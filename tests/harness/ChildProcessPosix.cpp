@@ -859,6 +859,24 @@ struct Child::Impl {
       fail("tcsetattr");
     }
   }
+
+  bool waitUntilTerminalModeChanges() {
+    const auto until = deadline();
+    for (;;) {
+      termios now{};
+      if (tcgetattr(terminal.get(), &now) != 0) {
+        fail("tcgetattr");
+      }
+      if (!sameMode(modeBefore, now)) {
+        return true;
+      }
+      if (Clock::now() >= until) {
+        return false;
+      }
+      // A mode change sends nothing to read, so this only keeps the output flowing meanwhile.
+      static_cast<void>(pumpPipes(std::min(until, Clock::now() + std::chrono::milliseconds(2))));
+    }
+  }
 };
 
 Child::Child(const Launch& launch) : impl_(std::make_unique<Impl>(launch)) {}
@@ -908,6 +926,13 @@ void Child::resetTerminalMode() {
     throw std::logic_error("the child has no terminal");
   }
   impl_->resetTerminalMode();
+}
+
+bool Child::waitUntilTerminalModeChanges() {
+  if (!impl_->launch.terminal) {
+    throw std::logic_error("the child has no terminal");
+  }
+  return impl_->waitUntilTerminalModeChanges();
 }
 
 Outcome Child::finish() { return impl_->finish(); }

@@ -359,7 +359,12 @@ bool Child::waitUntilStopped() { throw std::logic_error("the harness has no term
 void Child::continueInForeground() {
   throw std::logic_error("the harness has no terminal on Windows");
 }
-void Child::resetTerminalMode() { throw std::logic_error("the harness has no terminal on Windows"); }
+void Child::resetTerminalMode() {
+  throw std::logic_error("the harness has no terminal on Windows");
+}
+bool Child::waitUntilTerminalModeChanges() {
+  throw std::logic_error("the harness has no terminal on Windows");
+}
 
 Outcome Child::finish() { return impl_->finish(); }
 

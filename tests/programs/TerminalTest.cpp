@@ -1,13 +1,22 @@
-// Runs each program on a pseudo-terminal with the shipped PAUSE first on PATH, as a user runs it
-// in a terminal, and checks what the terminal showed and kept.
+// Runs each program on a pseudo-terminal, as the foreground job of a job-control shell, with the
+// shipped PAUSE first on PATH: as a user runs it at a terminal prompt. The PAUSE is run by each
+// interpreter that a user may have as /bin/sh, and every way a pause can end must leave the
+// terminal as it was found.
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
@@ -16,7 +25,6 @@
 namespace {
 
 using demo_test::Child;
-using demo_test::expectCleanExit;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Program;
@@ -25,84 +33,311 @@ using demo_test::withCrLf;
 constexpr const char* kPrompt = "Press any key to continue . . . ";
 // How long a run that waits for a key is watched to see that it goes on waiting.
 constexpr std::chrono::milliseconds kMoment{200};
+// The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
+// a second of quiet.
+constexpr std::chrono::milliseconds kKeyGap{30};
+// A run on the terminal ends within a fraction of a second of its key. Waiting longer decides only
+// how soon a pause that hangs fails.
+constexpr std::chrono::milliseconds kTerminalPatience{5'000};
 
-// On a pseudo-terminal with the shipped PAUSE first on PATH, as a user runs the programs in a
-// terminal. The terminal shows each line end as CR LF, and motordemo's prompt continues its open
-// line.
-Launch onTerminal(const Program& program) {
-  Launch launch;
-  launch.program = program.path;
-  launch.path = std::string(TOOLS_DIR) + ":" + demo_test::parentPath();
-  launch.terminal = true;
-  return launch;
+// An interpreter that runs the PAUSE script, as /bin/sh does on some system.
+struct Shell {
+  const char* name;
+  const char* binary;  // found on PATH
+  const char* option;  // on the script's first line, or nullptr
+  bool asSh;           // started by the name sh, as a system's /bin/sh is
+  bool ownTools;       // its own stty, dd and wc come first on PATH, as on a busybox system
+};
+void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
+
+const Shell kShells[] = {
+    {"dash", "dash", nullptr, false, false},  // Debian's and Ubuntu's
+    {"bash", "bash", nullptr, true, false},   // Fedora's, Arch's, macOS's
+    {"bashPosix", "bash", "--posix", false, false},
+    {"busybox", "busybox", nullptr, true, true},  // Alpine's
+    {"mksh", "mksh", nullptr, true, false},
+    {"zsh", "zsh", nullptr, true, false},
+    {"posh", "posh", nullptr, true, false},
+    {"yash", "yash", nullptr, true, false},
+};
+
+std::string onPath(const std::string& name) {
+  std::istringstream path(demo_test::parentPath());
+  for (std::string dir; std::getline(path, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
 }
 
-// What ends the pause: a key typed on the terminal, or a signal to the terminal's foreground
-// processes. While the interpreter runs, the program ignores SIGINT and SIGQUIT and goes on to
-// exit 0; a hang-up or SIGTERM ends it.
+void symlinkTo(const std::string& target, const std::string& link) {
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    throw std::runtime_error("symlink " + link + " failed");
+  }
+}
+
+// A copy of the shipped PAUSE in a folder of its own, whose first line names the shell. The copy
+// also records its process id, so that a test can signal the pause alone. With a slow stty, every
+// change of the terminal's mode comes late, so that a key typed before it would show.
+class PauseUnder {
+ public:
+  PauseUnder(const Shell& shell, bool slowStty) {
+    const std::string binary = onPath(shell.binary);
+    if (binary.empty()) {
+      missing_ = true;
+      return;
+    }
+    const std::string pauseDir = scratch_.path() + "/pause";
+    const std::string toolsDir = scratch_.path() + "/tools";
+    const std::string slowDir = scratch_.path() + "/slow";
+    for (const std::string& dir : {pauseDir, toolsDir, slowDir}) {
+      mkdir(dir.c_str(), 0700);
+    }
+    std::string interpreter = binary;
+    if (shell.asSh) {
+      interpreter = toolsDir + "/sh";
+      symlinkTo(binary, interpreter);
+    }
+    std::string stty = onPath("stty");
+    if (shell.ownTools) {
+      for (const char* tool : {"stty", "dd", "wc"}) {
+        symlinkTo(binary, toolsDir + "/" + tool);
+      }
+      stty = toolsDir + "/stty";
+    }
+    std::ostringstream shipped;
+    shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
+    std::string script = shipped.str();
+    const std::string firstLine =
+        "#!" + interpreter + (shell.option ? std::string(" ") + shell.option : "");
+    script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
+    pause_ = pauseDir + "/PAUSE";
+    demo_test::writeScript(pause_, script);
+    path_ = pauseDir + ":" + toolsDir + ":" + demo_test::parentPath();
+    if (slowStty) {
+      demo_test::writeScript(slowDir + "/stty", "#!/bin/sh\nsleep 0.2\nexec " + stty + " \"$@\"\n");
+      path_ = slowDir + ":" + path_;
+    }
+  }
+
+  // Whether the shell is not installed here. CI installs every one.
+  [[nodiscard]] bool missing() const { return missing_; }
+  [[nodiscard]] const std::string& script() const { return pause_; }
+  // PATH for a run: the copy first, then the shell's own tools, then the system's.
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] pid_t pid() const {
+    pid_t pid = 0;
+    std::ifstream(pause_.substr(0, pause_.rfind('/')) + "/pid") >> pid;
+    return pid;
+  }
+
+ private:
+  demo_test::ScratchFolder scratch_;
+  bool missing_ = false;
+  std::string pause_;
+  std::string path_;
+};
+
+// What ends the pause.
+enum class Way {
+  kKeys,            // the pieces, typed kKeyGap apart, a moment after the prompt shows
+  kKeysAtPrompt,    // the pieces, typed the moment the prompt's first byte shows
+  kSignalToJob,     // a signal to every process of the job, as the terminal sends Ctrl-C
+  kSignalToPause,   // a signal to the pause script alone
+  kStopAndContinue  // SIGSTOP to the job, then fg, and then the pieces
+};
+
 struct Ending {
   const char* name;
-  const char* key;   // the bytes a key sends, or nullptr for a signal
-  int signalNumber;  // with no key
+  Way way;
+  std::vector<std::string> pieces;
+  int signalNumber = 0;
 };
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
-const Ending kEndings[] = {
-    {"Letter", "a", 0},
-    {"Space", " ", 0},
-    {"Enter", "\r", 0},
-    {"Backspace", "\x7f", 0},
-    {"Escape", "\x1b", 0},
-    {"UpArrow", "\x1b[A", 0},
-    {"F1", "\x1bOP", 0},
-    {"F5", "\x1b[15~", 0},
-    {"CtrlRight", "\x1b[1;5C", 0},
-    {"TwoByteLetter", "\xc3\xa9", 0},      // é
-    {"ThreeByteSign", "\xe2\x82\xac", 0},  // €
-    {"FourByteEmoji", "\xf0\x9f\x98\x80", 0},
-    {"CtrlC", "\x03", 0},
-    {"CtrlBackslash", "\x1c", 0},
-    {"CtrlD", "\x04", 0},
-    {"CtrlZ", "\x1a", 0},
-    {"CtrlS", "\x13", 0},
-    {"Hangup", nullptr, SIGHUP},
-    {"Terminate", nullptr, SIGTERM},
-    {"Interrupt", nullptr, SIGINT},
-    {"Quit", nullptr, SIGQUIT},
-};
+std::string longCommandLine() {
+  std::string line = "echo ";
+  for (int i = 0; i < 500; ++i) {
+    line += "pasted-text-" + std::to_string(i) + " ";
+  }
+  return line + "\r";
+}
 
-class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Ending>> {};
+const std::vector<Ending>& endings() {
+  static const std::vector<Ending> table = {
+      {"Letter", Way::kKeys, {"a"}},
+      {"Space", Way::kKeys, {" "}},
+      {"Enter", Way::kKeys, {"\r"}},
+      {"Backspace", Way::kKeys, {"\x7f"}},
+      {"Escape", Way::kKeys, {"\x1b"}},
+      {"UpArrow", Way::kKeys, {"\x1b[A"}},
+      {"F1", Way::kKeys, {"\x1bOP"}},
+      {"F5", Way::kKeys, {"\x1b[15~"}},
+      {"CtrlRight", Way::kKeys, {"\x1b[1;5C"}},
+      {"TwoByteLetter", Way::kKeys, {"\xc3\xa9"}},      // é
+      {"ThreeByteSign", Way::kKeys, {"\xe2\x82\xac"}},  // €
+      {"FourByteEmoji", Way::kKeys, {"\xf0\x9f\x98\x80"}},
+      {"CtrlC", Way::kKeys, {"\x03"}},
+      {"CtrlBackslash", Way::kKeys, {"\x1c"}},
+      {"CtrlD", Way::kKeys, {"\x04"}},
+      {"CtrlZ", Way::kKeys, {"\x1a"}},
+      {"CtrlS", Way::kKeys, {"\x13"}},
+      // Over a slow link, or from a terminal that writes a sequence in parts.
+      {"UpArrowInTwoParts", Way::kKeys, {"\x1b", "[A"}},
+      {"HeldKey", Way::kKeys, {"j", "j", "j", "j", "j", "j", "j", "j"}},
+      {"Paste", Way::kKeys, {"echo pasted-text-that-is-long; echo two\r"}},
+      {"LongPaste", Way::kKeys, {longCommandLine()}},
+      {"LetterAtOnce", Way::kKeysAtPrompt, {"x"}},
+      {"UpArrowAtOnce", Way::kKeysAtPrompt, {"\x1b[A"}},
+      {"CtrlCAtOnce", Way::kKeysAtPrompt, {"\x03"}},
+      {"HangupToJob", Way::kSignalToJob, {}, SIGHUP},
+      {"InterruptToJob", Way::kSignalToJob, {}, SIGINT},
+      {"QuitToJob", Way::kSignalToJob, {}, SIGQUIT},
+      {"TerminateToJob", Way::kSignalToJob, {}, SIGTERM},
+      {"HangupToPause", Way::kSignalToPause, {}, SIGHUP},
+      {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
+      {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
+      {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
+      {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
+  };
+  return table;
+}
 
-// The run waits at the prompt; whatever ends the pause, the terminal then has its mode back,
-// nothing typed is left for the shell, and the prompt's line is closed.
-TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
-  const auto& [program, ending] = GetParam();
-  const std::string transcriptThenPrompt = withCrLf(program.transcript) + kPrompt;
-  Child child(onTerminal(program));
-  ASSERT_TRUE(child.waitFor(kPrompt)) << child.output();
-  std::this_thread::sleep_for(kMoment);
-  EXPECT_TRUE(child.running());
-  EXPECT_EQ(child.output(), transcriptThenPrompt);
+std::vector<Ending> keyEndings() {
+  std::vector<Ending> keys;
+  for (const Ending& ending : endings()) {
+    if (ending.way == Way::kKeys || ending.way == Way::kKeysAtPrompt) {
+      keys.push_back(ending);
+    }
+  }
+  return keys;
+}
 
-  if (ending.key != nullptr) {
-    child.send(ending.key);
+void typePieces(Child& child, const std::vector<std::string>& pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) {
+      std::this_thread::sleep_for(kKeyGap);
+    }
+    child.send(pieces[i]);
+  }
+}
+
+// Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
+// `ending` says. Everything the terminal shows and keeps must then be as it was found: the mode
+// restored, nothing typed left for the shell, and the prompt's line ended once.
+Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending& ending,
+                    const PauseUnder& pause) {
+  launch.terminal = true;
+  launch.path = pause.path();
+  launch.patience = kTerminalPatience;
+  Child child(launch);
+  const std::string prompted = shownBefore + kPrompt;
+  if (ending.way == Way::kKeysAtPrompt) {
+    const auto promptStarts = [&](const std::string& out) {
+      return out.size() > shownBefore.size();
+    };
+    EXPECT_TRUE(child.waitUntil(promptStarts)) << child.output();
+    typePieces(child, ending.pieces);
   } else {
-    child.signalJob(ending.signalNumber);
+    EXPECT_TRUE(child.waitFor(prompted)) << child.output();
+    std::this_thread::sleep_for(kMoment);
+    EXPECT_TRUE(child.running());
+    EXPECT_EQ(child.output(), prompted);
+    switch (ending.way) {
+      case Way::kKeys:
+        typePieces(child, ending.pieces);
+        break;
+      case Way::kSignalToJob:
+        child.signalJob(ending.signalNumber);
+        break;
+      case Way::kSignalToPause:
+        EXPECT_EQ(kill(pause.pid(), ending.signalNumber), 0);
+        break;
+      case Way::kStopAndContinue:
+        // A shell with line editing puts its own mode back while the job is stopped, so the pause
+        // must set its mode again when it is continued.
+        child.signalJob(SIGSTOP);
+        EXPECT_TRUE(child.waitUntilStopped());
+        child.resetTerminalMode();
+        child.continueInForeground();
+        EXPECT_TRUE(child.waitUntilTerminalModeChanges());
+        typePieces(child, ending.pieces);
+        break;
+      case Way::kKeysAtPrompt:
+        break;
+    }
   }
   const Outcome outcome = child.finish();
-  if (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM) {
-    EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
-  } else {
-    expectCleanExit(outcome);
-  }
+  EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  EXPECT_EQ(outcome.out, transcriptThenPrompt + "\r\n");
+  EXPECT_EQ(outcome.out, prompted + "\r\n");
+  return outcome;
+}
+
+void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
+  if (pause.missing()) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
+    if (std::getenv("CI") != nullptr) {
+      FAIL() << shell.binary << " is not installed";
+    }
+    GTEST_SKIP() << shell.binary << " is not installed";
+  }
+}
+
+class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
+
+// While the interpreter runs, the program ignores SIGINT and SIGQUIT and goes on to exit 0; a
+// hang-up or SIGTERM to the whole job ends it as well.
+TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
+  const auto& [program, shell, ending] = GetParam();
+  const PauseUnder pause(shell, ending.way == Way::kKeysAtPrompt);
+  skipIfMissing(shell, pause);
+  Launch launch;
+  launch.program = program.path;
+  // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
+  const Outcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
+  const bool endsTheProgram = ending.way == Way::kSignalToJob &&
+                              (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
+  if (endsTheProgram) {
+    EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
+  } else {
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.signalNumber;
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+std::string nameOfTriple(const ::testing::TestParamInfo<std::tuple<Program, Shell, Ending>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+         std::get<2>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
                          ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms),
-                                            ::testing::ValuesIn(kEndings)),
-                         (demo_test::nameOfPair<Program, Ending>));
+                                            ::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(endings())),
+                         nameOfTriple);
+
+// The PAUSE as the job itself: it must exit 0 for every key. A key that became a signal shows
+// up here as status 130 or 131, though a program around it would hide that.
+class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>> {};
+
+TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
+  const auto& [shell, ending] = GetParam();
+  const PauseUnder pause(shell, ending.way == Way::kKeysAtPrompt);
+  skipIfMissing(shell, pause);
+  Launch launch;
+  launch.program = pause.script();
+  const Outcome outcome = endThePause(launch, "", ending, pause);
+  EXPECT_TRUE(outcome.exited) << "signal " << outcome.signalNumber;
+  EXPECT_EQ(outcome.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pause, PauseAloneTest,
+                         ::testing::Combine(::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(keyEndings())),
+                         (demo_test::nameOfPair<Shell, Ending>));
 
 }  // namespace
