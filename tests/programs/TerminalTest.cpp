@@ -262,8 +262,12 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         EXPECT_TRUE(child.waitUntilStopped());
         child.resetTerminalMode();
         child.continueInForeground();
-        EXPECT_TRUE(child.waitUntilTerminalModeChanges());
-        typePieces(child, ending.pieces);
+        if (child.waitUntilTerminalModeChanges()) {
+          typePieces(child, ending.pieces);
+        } else {
+          ADD_FAILURE() << "the pause did not set its mode again when it was continued";
+          child.signalJob(SIGKILL);
+        }
         break;
       case Way::kKeysAtPrompt:
         break;
