@@ -1,10 +1,23 @@
 // The child-process harness itself: what every program test stands on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
 
 #include "harness/ChildProcess.h"
+#include "harness/Scratch.h"
 
 namespace {
 
+using demo_test::Child;
 using demo_test::Launch;
 using demo_test::Outcome;
 
@@ -19,6 +32,140 @@ TEST(Harness, ChildStartsWithDefaultSignalDispositions) {
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "writer ended with 141\n");
+}
+
+// A process that a test cannot see through the harness's pipes: it writes "started" into a
+// named pipe and then holds it, so its end shows as the pipe's end, zombie or not.
+class Witness {
+ public:
+  Witness() : path_(scratch_.path() + "/witness") {
+    if (mkfifo(path_.c_str(), 0600) != 0) {
+      throw std::runtime_error("mkfifo failed");
+    }
+    fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~Witness() { close(fd_); }
+  Witness(const Witness&) = delete;
+  Witness& operator=(const Witness&) = delete;
+  Witness(Witness&&) = delete;
+  Witness& operator=(Witness&&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+  // Reads until the witness has said "started", or until its pipe has ended after that.
+  bool awaitStarted() { return readUntil(true); }
+  bool awaitGone() { return readUntil(false); }
+
+ private:
+  bool readUntil(bool started) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      static_cast<void>(poll(&ready, 1, 50));
+      char chunk[64];
+      const ssize_t got = read(fd_, chunk, sizeof chunk);
+      if (got > 0) {
+        said_.append(chunk, static_cast<std::size_t>(got));
+      }
+      const bool hasStarted = said_.find("started") != std::string::npos;
+      if (started ? hasStarted : hasStarted && got == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  demo_test::ScratchFolder scratch_;
+  std::string path_;
+  int fd_ = -1;
+  std::string said_;
+};
+
+struct Leftover {
+  const char* name;
+  const char* script;   // $0 is the witness's pipe
+  const char* message;  // what the harness says when it gives up waiting
+};
+void PrintTo(const Leftover& leftover, std::ostream* os) { *os << leftover.name; }
+
+const Leftover kLeftovers[] = {
+    {"ProgramThatNeverEnds", "exec >\"$0\"; echo started; exec sleep 117",
+     "did not end within 1 s"},
+    // It holds none of the harness's pipes: only the lifeline shows that it still runs.
+    {"ProcessThatOutlivesIt", "(echo started; exec sleep 117) >\"$0\" 2>/dev/null & exit 0",
+     "ended, but a process it started still runs after 1 s"},
+};
+
+class HarnessLeftoverTest : public ::testing::TestWithParam<std::tuple<Leftover, bool>> {};
+
+// A test that gives up on a run, because it failed or timed out, must leave nothing behind: the
+// harness says what still runs, within the launch's deadline, and then ends all of it.
+TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
+  const auto& [leftover, onTerminal] = GetParam();
+  Witness witness;
+  const auto started = std::chrono::steady_clock::now();
+  {
+    Launch launch;
+    launch.program = "sh";
+    launch.args = {"-c", leftover.script, witness.path()};
+    launch.terminal = onTerminal;
+    launch.patience = std::chrono::seconds(1);
+    Child child(launch);
+    ASSERT_TRUE(witness.awaitStarted());
+    try {
+      static_cast<void>(child.finish());
+      ADD_FAILURE() << "finish() returned";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(leftover.message), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_TRUE(witness.awaitGone()) << "the harness left a process running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, HarnessLeftoverTest,
+                         ::testing::Combine(::testing::ValuesIn(kLeftovers), ::testing::Bool()),
+                         [](const auto& testCase) {
+                           return std::string(std::get<0>(testCase.param).name) +
+                                  (std::get<1>(testCase.param) ? "_OnTerminal" : "_OnPipes");
+                         });
+
+// Asking whether the child still runs must not take its end away from finish().
+TEST(Harness, AskingWhetherItRunsKeepsItsProcessesOwned) {
+  Witness witness;
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "(echo started; exec sleep 117) >\"$0\" 2>/dev/null & exit 3",
+                 witness.path()};
+  launch.patience = std::chrono::seconds(1);
+  {
+    Child child(launch);
+    ASSERT_TRUE(witness.awaitStarted());
+    while (child.running()) {
+    }
+    EXPECT_THROW(static_cast<void>(child.finish()), std::runtime_error);
+  }
+  EXPECT_TRUE(witness.awaitGone()) << "the harness left a process running";
+}
+
+// On a terminal the program is a job of a job-control shell, as at a prompt, so a stop request
+// from the keyboard's signal stops it (a session leader's own group would discard it), and the
+// harness says so at once instead of waiting for an end that cannot come.
+TEST(Harness, JobStoppedOnTheTerminalIsReported) {
+  for (const char* stop : {"TSTP", "STOP"}) {
+    SCOPED_TRACE(stop);
+    Launch launch;
+    launch.program = "sh";
+    launch.args = {"-c", std::string("kill -") + stop + " $$; echo continued"};
+    launch.terminal = true;
+    const auto started = std::chrono::steady_clock::now();
+    Child child(launch);
+    EXPECT_TRUE(child.waitUntilStopped());
+    const Outcome outcome = child.finish();
+    EXPECT_EQ(outcome.stopSignal, std::string(stop) == "TSTP" ? SIGTSTP : SIGSTOP);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
 }
 
 }  // namespace
