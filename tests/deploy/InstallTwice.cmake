@@ -2,6 +2,7 @@
 # it: the second install must replace the damaged file. Then the prefix must hold exactly the
 # expected files.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DEXPECTED=a;b -P InstallTwice.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/BuildTreeLock.cmake")
 file(REMOVE_RECURSE "${PREFIX}")
 
 function(install_once)

@@ -2,6 +2,7 @@
 # a fresh folder, where the tests run the programs from.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DOUT_DIR=... -DPACKAGE=name.zip -DEXPECTED=a;b
 #         -P PackAndUnpack.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/BuildTreeLock.cmake")
 file(REMOVE_RECURSE "${OUT_DIR}")
 execute_process(
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -C "${CONFIG}"
