@@ -93,7 +93,7 @@ inline std::string withCrLf(const std::string& text) {
 
 // Every run ends by returning 0, whatever its input, output or pause did.
 inline void expectCleanExit(const Outcome& outcome) {
-  EXPECT_TRUE(outcome.exited);
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signalNumber;
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -308,8 +308,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   if (endsTheProgram) {
     EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
   } else {
-    EXPECT_TRUE(outcome.exited) << "signal " << outcome.signalNumber;
-    EXPECT_EQ(outcome.status, 0);
+    demo_test::expectCleanExit(outcome);
   }
 }
 
@@ -334,9 +333,7 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   skipIfMissing(shell, pause);
   Launch launch;
   launch.program = pause.script();
-  const Outcome outcome = endThePause(launch, "", ending, pause);
-  EXPECT_TRUE(outcome.exited) << "signal " << outcome.signalNumber;
-  EXPECT_EQ(outcome.status, 0);
+  demo_test::expectCleanExit(endThePause(launch, "", ending, pause));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, PauseAloneTest,
