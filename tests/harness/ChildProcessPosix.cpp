@@ -621,7 +621,7 @@ struct Child::Impl {
   }
 
   // Throws if the child failed before it could exec the program.
-  void checkStarted(int report) {
+  void checkStarted(int report) const {
     std::array<int, 2> message{};
     ssize_t got = 0;
     do {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <ostream>
 #include <stdexcept>
@@ -62,10 +63,10 @@ class Witness {
     while (std::chrono::steady_clock::now() < deadline) {
       pollfd ready{fd_, POLLIN, 0};
       static_cast<void>(poll(&ready, 1, 50));
-      char chunk[64];
-      const ssize_t got = read(fd_, chunk, sizeof chunk);
+      std::array<char, 64> chunk{};
+      const ssize_t got = read(fd_, chunk.data(), chunk.size());
       if (got > 0) {
-        said_.append(chunk, static_cast<std::size_t>(got));
+        said_.append(chunk.data(), static_cast<std::size_t>(got));
       }
       const bool hasStarted = said_.find("started") != std::string::npos;
       if (started ? hasStarted : hasStarted && got == 0) {

@@ -64,9 +64,9 @@ const Shell kShells[] = {
 std::string onPath(const std::string& name) {
   std::istringstream path(demo_test::parentPath());
   for (std::string dir; std::getline(path, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
+    dir += "/" + name;
+    if (access(dir.c_str(), X_OK) == 0) {
+      return dir;
     }
   }
   return "";
@@ -111,7 +111,7 @@ class PauseUnder {
     shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
     std::string script = shipped.str();
     const std::string firstLine =
-        "#!" + interpreter + (shell.option ? std::string(" ") + shell.option : "");
+        "#!" + interpreter + (shell.option != nullptr ? std::string(" ") + shell.option : "");
     script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
     pause_ = pauseDir + "/PAUSE";
     demo_test::writeScript(pause_, script);
@@ -273,7 +273,7 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         break;
     }
   }
-  const Outcome outcome = child.finish();
+  Outcome outcome = child.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
