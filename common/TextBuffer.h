@@ -35,8 +35,8 @@ class TextBuffer {
   }
 
   // The buffer's own address: the text seen through it follows every later assign().
-  [[nodiscard]] char* data() noexcept { return chars_.data(); }
-  [[nodiscard]] const char* data() const noexcept { return chars_.data(); }
+  char* data() noexcept { return chars_.data(); }
+  const char* data() const noexcept { return chars_.data(); }
 
  private:
   std::array<char, Capacity> chars_{};
