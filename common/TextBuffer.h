@@ -1,6 +1,8 @@
 #ifndef COMMON_TEXTBUFFER_H_
 #define COMMON_TEXTBUFFER_H_
 
+#include "RequireCpp11.h"
+// Only after the check: below C++11, <array> alone would give errors of its own.
 #include <array>
 #include <cassert>
 #include <cstddef>
