@@ -60,13 +60,14 @@ class Pegawai {
 
   // Half the salary for grade I; for every other grade, the salary times the double nearest 0.7.
   // The exact product is rounded once to single precision, to nearest with ties to even.
-  // Each constant is only an operand of the product: bound to a reference, or chosen by ?: as an
-  // lvalue, it would need a definition outside the class before C++17.
+  // Each constant is read by value, as the right side of an assignment: bound to a reference, or
+  // chosen by ?: as an lvalue, it would need a definition outside the class before C++17.
   float hitungTunjangan() const {
+    double pengali = kPengaliLain;
     if (isGolonganI()) {
-      return static_cast<float>(static_cast<double>(gaji) * kFaktorGolonganI);
+      pengali = kFaktorGolonganI;
     }
-    return static_cast<float>(static_cast<double>(gaji) * kPengaliLain);
+    return static_cast<float>(static_cast<double>(gaji) * pengali);
   }
 
  private:
