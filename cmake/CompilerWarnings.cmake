@@ -20,3 +20,10 @@ else()
     $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast -Wduplicated-cond -Wduplicated-branches -Wlogical-op>
     $<$<BOOL:${DEMO_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
+
+# The copies of the programs in each C++ standard also refuse every extension that standard
+# lacks, such as an attribute or a literal of a later one.
+add_library(demo_strict_standard INTERFACE)
+if(NOT MSVC)
+  target_compile_options(demo_strict_standard INTERFACE -Wpedantic -pedantic-errors)
+endif()

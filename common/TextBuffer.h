@@ -1,6 +1,8 @@
 #ifndef COMMON_TEXTBUFFER_H_
 #define COMMON_TEXTBUFFER_H_
 
+#include "RequireCpp11.h"
+// Only after the check: below C++11, <array> alone would give errors of its own.
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -35,8 +37,8 @@ class TextBuffer {
   }
 
   // The buffer's own address: the text seen through it follows every later assign().
-  [[nodiscard]] char* data() noexcept { return chars_.data(); }
-  [[nodiscard]] const char* data() const noexcept { return chars_.data(); }
+  char* data() noexcept { return chars_.data(); }
+  const char* data() const noexcept { return chars_.data(); }
 
  private:
   std::array<char, Capacity> chars_{};

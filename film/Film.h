@@ -31,21 +31,21 @@ class Film {
   Film(Film&&) = delete;
   Film& operator=(Film&&) = delete;
 
-  [[nodiscard]] int getKodeFilm() const { return kodeFilm; }
+  int getKodeFilm() const { return kodeFilm; }
   void setKodeFilm(int kode) { kodeFilm = kode; }
 
   // Text getters hand out the record's own buffer, valid while the record lives.
-  [[nodiscard]] char* getJudulFilm() { return judulFilm.data(); }
-  [[nodiscard]] const char* getJudulFilm() const { return judulFilm.data(); }
+  char* getJudulFilm() { return judulFilm.data(); }
+  const char* getJudulFilm() const { return judulFilm.data(); }
   // A title longer than kJudulCapacity - 1 characters is cut to fit.
   void setJudulFilm(const char* judul) { judulFilm.assign(judul); }
 
-  [[nodiscard]] char* getGenre() { return genre.data(); }
-  [[nodiscard]] const char* getGenre() const { return genre.data(); }
+  char* getGenre() { return genre.data(); }
+  const char* getGenre() const { return genre.data(); }
   // A genre longer than kGenreCapacity - 1 characters is cut to fit.
   void setGenre(const char* teks) { genre.assign(teks); }
 
-  [[nodiscard]] float getHarga() const { return harga; }
+  float getHarga() const { return harga; }
   void setHarga(float nilai) { harga = nilai; }
 
  private:

@@ -35,17 +35,17 @@ class motor {
   motor(motor&&) = delete;
   motor& operator=(motor&&) = delete;
 
-  [[nodiscard]] int getKodeMotor() const { return kodeMotor; }
+  int getKodeMotor() const { return kodeMotor; }
   void setKodeMotor(int kode) { kodeMotor = kode; }
 
   // Text getters hand out the record's own buffer, valid while the record lives.
-  [[nodiscard]] char* getMerek() { return merek.data(); }
-  [[nodiscard]] const char* getMerek() const { return merek.data(); }
+  char* getMerek() { return merek.data(); }
+  const char* getMerek() const { return merek.data(); }
   // A brand longer than kMerekCapacity - 1 characters is cut to fit.
   void setMerek(const char* teks) { merek.assign(teks); }
 
-  [[nodiscard]] char* getWarna() { return warna.data(); }
-  [[nodiscard]] const char* getWarna() const { return warna.data(); }
+  char* getWarna() { return warna.data(); }
+  const char* getWarna() const { return warna.data(); }
   // A colour longer than kWarnaCapacity - 1 characters is cut to fit.
   void setWarna(const char* teks) { warna.assign(teks); }
 

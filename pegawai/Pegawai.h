@@ -15,6 +15,13 @@ class Pegawai {
   // Room for the longest civil-service grade, such as "III/a", and its terminator.
   static constexpr std::size_t kGolonganCapacity = 6;
 
+  // The allowance's factor for every grade but I, the double nearest 0.7, and the multiplier used
+  // in its place, 2^-41 below it: the private part says why. C++11 has no hexadecimal floating
+  // literal such as 0x1p-41, so the power of two is written as a shift, which is exact. Public so
+  // that a build in each C++ standard can check the multiplier's bits.
+  static constexpr double kFaktorLain = 0.7;
+  static constexpr double kPengaliLain = kFaktorLain - 1.0 / static_cast<double>(1ULL << 41);
+
   // Stores every argument through its setter, so no field is ever left unset.
   // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's fixed interface
   Pegawai(int nomor, const char* teksNama, const char* teksGolongan, float nilaiGaji) {
@@ -33,28 +40,33 @@ class Pegawai {
   Pegawai(Pegawai&&) = delete;
   Pegawai& operator=(Pegawai&&) = delete;
 
-  [[nodiscard]] int getNIP() const { return nip; }
+  int getNIP() const { return nip; }
   void setNIP(int nomor) { nip = nomor; }
 
   // Text getters hand out the record's own buffer, valid while the record lives.
-  [[nodiscard]] char* getNama() { return nama.data(); }
-  [[nodiscard]] const char* getNama() const { return nama.data(); }
+  char* getNama() { return nama.data(); }
+  const char* getNama() const { return nama.data(); }
   // Lower-case n, beside getNama, is the record's established name. A name longer than
   // kNamaCapacity - 1 characters is cut to fit.
   void setnama(const char* teks) { nama.assign(teks); }
 
-  [[nodiscard]] char* getGolongan() { return golongan.data(); }
-  [[nodiscard]] const char* getGolongan() const { return golongan.data(); }
+  char* getGolongan() { return golongan.data(); }
+  const char* getGolongan() const { return golongan.data(); }
   // A grade longer than kGolonganCapacity - 1 characters is cut to fit.
   void setGolongan(const char* teks) { golongan.assign(teks); }
 
-  [[nodiscard]] float getGaji() const { return gaji; }
+  float getGaji() const { return gaji; }
   void setGaji(float nilai) { gaji = nilai; }
 
   // Half the salary for grade I; for every other grade, the salary times the double nearest 0.7.
   // The exact product is rounded once to single precision, to nearest with ties to even.
-  [[nodiscard]] float hitungTunjangan() const {
-    const double pengali = isGolonganI() ? kFaktorGolonganI : kPengaliLain;
+  // Each constant is read by value, as the right side of an assignment: bound to a reference, or
+  // chosen by ?: as an lvalue, it would need a definition outside the class before C++17.
+  float hitungTunjangan() const {
+    double pengali = kPengaliLain;
+    if (isGolonganI()) {
+      pengali = kFaktorGolonganI;
+    }
     return static_cast<float>(static_cast<double>(gaji) * pengali);
   }
 
@@ -91,18 +103,19 @@ class Pegawai {
   //   none, so both round to the same float.
   // The margin holds for any precision of at least a double's, so the compiler's intermediate
   // precision does not matter, and there is no sum that an FMA could fuse.
-  static constexpr double kFaktorLain = 0.7;
-  static constexpr double kPengaliLain = kFaktorLain - 0x1p-41;
-  static_assert(kFaktorLain == 0x16666666666666 * 0x1p-53);
-  static_assert(0x16666666666666 * 10 == 7 * 0x20000000000000 - 4);
+  // The factor's significand is 0x16666666666666, as 0.7 is 0.1011001100110... in binary.
+  static_assert(kFaktorLain * static_cast<double>(1ULL << 53) == 0x16666666666666,
+                "the double nearest 0.7 is 0x16666666666666 / 2^53");
+  static_assert(0x16666666666666 * 10 == 7 * (1LL << 53) - 4,
+                "ten times the significand of 0.7 is 7 * 2^53 - 4");
 
   // Exactly "I" or "i": one character, folded by hand so that no locale takes part.
-  [[nodiscard]] bool isGolonganI() const {
+  bool isGolonganI() const {
     const char* teks = golongan.data();
     const char pertama = *teks;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): the buffer holds two bytes
     const char kedua = teks[1];
-    static_assert(kGolonganCapacity >= 2);
+    static_assert(kGolonganCapacity >= 2, "the grade buffer holds a letter and its terminator");
     return (pertama == 'I' || pertama == 'i') && kedua == '\0';
   }
 
