@@ -74,7 +74,8 @@ TEST_P(ProgramTest, ClosedInputChangesNothing) {
 // once, and silently, when no terminal is there to press a key on. Either way the transcript
 // stands alone.
 TEST_P(ProgramTest, PauseThatCannotWaitLeavesTheTranscriptAlone) {
-  for (const std::string& path : {emptyDir_, std::string(TOOLS_DIR) + ":" + demo_test::parentPath()}) {
+  for (const std::string& path :
+       {emptyDir_, std::string(TOOLS_DIR) + ":" + demo_test::parentPath()}) {
     const bool shipped = path != emptyDir_;
     SCOPED_TRACE(shipped ? "shipped PAUSE" : "no PAUSE");
     Launch launch = withStub();
