@@ -45,6 +45,9 @@ function(prefix_problem out)
   if(NOT WINE OR NOT WINESERVER)
     string(CONCAT problem "Wine is not installed, so the Windows tests cannot run. "
       "${install_wine}, then run the workflow again: configuring again finds Wine.")
+  elseif(NOT EXISTS "${prefix_log}")
+    string(CONCAT problem "The build makes the Wine prefix ${PREFIX}, and has not run yet: build "
+      "first (the workflow does).")
   elseif(NOT EXISTS "${ready}")
     string(CONCAT problem "Wine could not make the ${bits}-bit prefix ${PREFIX}; what it said "
       "is in ${prefix_log}.")
