@@ -88,15 +88,23 @@ elseif(ACTION STREQUAL "start")
     message(FATAL_ERROR "${problem}")
   endif()
   # A persistent server, so that no test waits for Wine to start. Its output goes to a log, not to
-  # ctest's pipe, which would otherwise stay open as long as the server runs.
-  wine_run(COMMAND "${WINESERVER}" --persistent LOG "${server_log}" RESULT result)
-  if(result EQUAL 2)
-    # Listing the tests, or an earlier run that was stopped, left this prefix's server running.
-    message(STATUS "A Wine server was still running for ${PREFIX}; starting it anew.")
-    wine_run(COMMAND "${WINESERVER}" --kill LOG "${server_log}" RESULT ignored)
-    wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ignored TIMEOUT 60)
+  # ctest's pipe, which would otherwise stay open as long as the server runs. A server may be
+  # running already: one that listing the tests or a program run outside the fixture started,
+  # which ends a few seconds after its last program, or one that a stopped run left, which never
+  # ends on its own.
+  foreach(attempt RANGE 1 10)
     wine_run(COMMAND "${WINESERVER}" --persistent LOG "${server_log}" RESULT result)
-  endif()
+    if(NOT result EQUAL 2)
+      break()
+    endif()
+    message(STATUS "A Wine server is running for ${PREFIX} already; waiting for it to end.")
+    wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ended TIMEOUT 30)
+    if(NOT ended EQUAL 0)
+      message(STATUS "It did not end in 30 s, so an earlier run left it; stopping it.")
+      wine_run(COMMAND "${WINESERVER}" --kill LOG "${server_log}" RESULT ignored)
+      wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ignored TIMEOUT 60)
+    endif()
+  endforeach()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "The Wine server for ${PREFIX} did not start (${result}); what it said is "
       "in ${server_log}. If another run of these tests is using this build folder, wait for it "
