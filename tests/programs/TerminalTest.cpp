@@ -31,8 +31,9 @@ using demo_test::Program;
 using demo_test::withCrLf;
 
 constexpr const char* kPrompt = "Press any key to continue . . . ";
-// How long a run that waits for a key is watched to see that it goes on waiting.
-constexpr std::chrono::milliseconds kMoment{200};
+// How long a run that waits for a key is watched to see that it goes on waiting. A pause that
+// does not wait ends within milliseconds; one that does is never ended by this.
+constexpr std::chrono::milliseconds kMoment{100};
 // The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
 // a second of quiet.
 constexpr std::chrono::milliseconds kKeyGap{30};
