@@ -13,6 +13,9 @@ namespace demo_test {
 // loaded machine or Wine's first start can be slow; a wait ends as soon as its event comes.
 inline constexpr std::chrono::milliseconds kPatience{60'000};
 
+// What a shell with line editing shows when it has the terminal back.
+inline constexpr const char* kShellPrompt = "[shell]$ ";
+
 // Where the child's standard input comes from.
 enum class Input {
   kEmpty,   // at its end from the start
@@ -39,8 +42,12 @@ struct Launch {
   // program runs as the foreground job of a job-control shell, as at a real prompt. Input and
   // output above are then not used.
   bool terminal = false;
-  // How long each wait may take. A test may shorten it so that a hang fails soon; it decides
-  // only how soon a failure shows, never whether a run that ends passes.
+  // On a terminal: when the job ends, its shell sets the mode of a line editor, as bash and zsh
+  // do, and shows kShellPrompt.
+  bool lineEditing = false;
+  // How long each wait may take, set well above what a correct run needs. A test may shorten it
+  // so that a hang fails soon; it decides only how soon a failure shows, never whether a run that
+  // ends passes.
   std::chrono::milliseconds patience = kPatience;
 };
 
@@ -51,14 +58,16 @@ struct Outcome {
   int status = -1;       // exit status, when exited
   int signalNumber = 0;  // the signal that ended it, when not exited (POSIX)
   // On a terminal, checked once every process of the run has ended:
-  bool terminalModeKept = false;  // its mode is the one it had before the run
+  // its mode is the one it had before the run, or with line editing the one its shell set
+  bool terminalModeKept = false;
   std::string unreadInput;        // bytes that were typed and that nothing read
   int stopSignal = 0;             // the signal that stopped the job while finish() waited
 };
 
 // A running program. Every wait has the launch's deadline. Until the end, the child owns every
 // process it started: the destructor ends all of them that may still run, so that a failing test
-// leaves nothing behind.
+// leaves nothing behind. On POSIX that means every process in the program's process group; one
+// that starts a session or group of its own has left it.
 class Child {
  public:
   explicit Child(const Launch& launch);
@@ -80,8 +89,12 @@ class Child {
   [[nodiscard]] bool running() const;
   // Writes to the child's input: the pipe of Input::kPipe, or the terminal's keyboard.
   void send(const std::string& bytes);
-  // POSIX: sends a signal to every process of the program's job, its process group.
+  // POSIX: sends a signal to every process of the program's job, its process group. Throws once
+  // the harness has let go of the job.
   void signalJob(int signalNumber);
+  // POSIX: sends a signal to one process of the job, which a process of it named; throws if that
+  // process is not in the job, so that a test never signals a stranger.
+  void signalProcessOfJob(int processId, int signalNumber);
   // On a terminal: waits until the shell sees the job stopped and has taken the terminal back.
   // False if the job ends, or the deadline passes, first.
   bool waitUntilStopped();

@@ -285,6 +285,9 @@ struct ChildPlan {
   // The harness's own ends, which a shell that does not exec must close itself: while it held
   // the writing end of its own control pipe, it would never see that pipe end.
   std::array<int, 3> harnessEnds{-1, -1, -1};
+  // Every descriptor of the test runner lies below this; the shell keeps only the plan's.
+  int descriptorLimit = 0;
+  bool lineEditing = false;
   const char* workingDir = nullptr;
   const char* program = nullptr;
   char** argv = nullptr;
@@ -328,6 +331,8 @@ bool resetSignals() {
          sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
+constexpr int kLifelineFd = 199;
+
 // The last steps of every program's start: its standard streams, the lifeline, its folder, exec.
 [[noreturn]] void execProgram(const ChildPlan& plan, int input, int output, int error) {
   if (!resetSignals()) {
@@ -347,7 +352,11 @@ bool resetSignals() {
   if (!redirect(error, STDERR_FILENO)) {
     failInChild(plan.report, Step::kError);
   }
-  if (fcntl(plan.lifeline, F_SETFD, 0) != 0) {
+  // High up, where a script's own redirections, such as `exec 3<&0`, do not reach it.
+  const bool lifelineKept = plan.lifeline == kLifelineFd
+                                ? fcntl(kLifelineFd, F_SETFD, 0) == 0
+                                : dup2(plan.lifeline, kLifelineFd) == kLifelineFd;
+  if (!lifelineKept) {
     failInChild(plan.report, Step::kLifeline);
   }
   if (plan.workingDir != nullptr && chdir(plan.workingDir) != 0) {
@@ -371,6 +380,23 @@ void sendEvent(int events, Event::Kind kind, int value) {
   static_cast<void>(write(events, &event, sizeof event));
 }
 
+// The mode in which the line editor of bash or zsh reads: key by key, without echo.
+termios lineEditorMode(termios mode) {
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+// What such a shell does once a job has ended: it puts back the mode it had before the job, as
+// bash does after a job that a signal ended, in the form its line editor reads in, and shows its
+// prompt.
+void takeTerminalForLineEditing(const termios& before) {
+  const termios mode = lineEditorMode(before);
+  static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &mode));
+  static_cast<void>(write(STDOUT_FILENO, kShellPrompt, std::strlen(kShellPrompt)));
+}
+
 // On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
 // leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
 // job in a process group of its own in the foreground; when the job stops or ends, it takes the
@@ -378,8 +404,13 @@ void sendEvent(int events, Event::Kind kind, int value) {
 // and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
 // of the job's group.
 [[noreturn]] void becomeJobShell(const ChildPlan& plan) {
-  for (const int fd : plan.harnessEnds) {
-    static_cast<void>(close(fd));
+  // A shell that does not exec keeps every descriptor; it must not hold the test runner's.
+  const std::array<int, 5> kept{plan.terminal, plan.events, plan.control, plan.lifeline,
+                                plan.report};
+  for (int fd = 3; fd < plan.descriptorLimit; ++fd) {
+    if (std::find(kept.begin(), kept.end(), fd) == kept.end()) {
+      static_cast<void>(close(fd));
+    }
   }
   if (setsid() < 0) {
     failInChild(plan.report, Step::kSession);
@@ -395,6 +426,8 @@ void sendEvent(int events, Event::Kind kind, int value) {
       !redirect(plan.terminal, STDERR_FILENO)) {
     failInChild(plan.report, Step::kInput);
   }
+  termios shellMode{};
+  static_cast<void>(tcgetattr(STDIN_FILENO, &shellMode));
   const pid_t job = fork();
   if (job < 0) {
     failInChild(plan.report, Step::kFork);
@@ -426,6 +459,9 @@ void sendEvent(int events, Event::Kind kind, int value) {
     }
     static_cast<void>(tcsetpgrp(STDIN_FILENO, getpgrp()));
     if (info.si_code != CLD_STOPPED) {
+      if (plan.lineEditing) {
+        takeTerminalForLineEditing(shellMode);
+      }
       int status = 0;
       if (info.si_code == CLD_EXITED) {
         status = info.si_status << 8;  // as waitpid would give it, for the harness's W macros
@@ -469,6 +505,7 @@ struct Child::Impl {
   bool reaped = false;
   int waitStatus = 0;  // the program's, once it has ended
   bool jobEnded = false;
+  bool statusKnown = false;  // on a terminal: whether the shell told how the job ended
   int stopSignal = 0;  // set while the job is stopped
   UniqueFd input;      // the parent's end of the child's standard input
   UniqueFd output;     // standard output, or the terminal's master side
@@ -521,6 +558,8 @@ struct Child::Impl {
     Pipe report = makePipe();
     plan.report = report.write.get();
     plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
+    plan.descriptorLimit = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65'536L));
+    plan.lineEditing = launch.lineEditing;
     plan.program = program.c_str();
     plan.argv = argv.data();
     plan.envp = envp.data();
@@ -538,10 +577,15 @@ struct Child::Impl {
     job = pid;
     childEnds.clear();
     report.write.reset();
-    if (launch.terminal) {
-      awaitJob();
+    try {
+      if (launch.terminal) {
+        awaitJob();
+      }
+      checkStarted(report.read.get());
+    } catch (...) {
+      endEverything();
+      throw;
     }
-    checkStarted(report.read.get());
   }
 
   Impl(const Impl&) = delete;
@@ -549,8 +593,10 @@ struct Child::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
 
+  ~Impl() { endEverything(); }
+
   // Whatever may still run is ended, unless every process of the run is known to be gone.
-  ~Impl() {
+  void endEverything() noexcept {
     if (pid <= 0 || reaped) {
       return;
     }
@@ -561,6 +607,7 @@ struct Child::Impl {
     control.reset();
     while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
+    reaped = true;
   }
 
   template <typename Keep>
@@ -701,6 +748,7 @@ struct Child::Impl {
       stopSignal = event.value;
     } else if (event.kind == Event::kEnded) {
       jobEnded = true;
+      statusKnown = true;
       waitStatus = event.value;
     }
   }
@@ -772,6 +820,10 @@ struct Child::Impl {
     if (launch.terminal) {
       outcome.stopSignal = stopSignal;
       if (stopSignal == 0) {
+        if (!statusKnown) {
+          throw std::runtime_error("the job-control shell ended before it told how " +
+                                   launch.program + " ended");
+        }
         checkTerminal(outcome);
       }
       release();
@@ -812,7 +864,8 @@ struct Child::Impl {
     if (tcgetattr(terminal.get(), &modeAfter) != 0) {
       fail("tcgetattr");
     }
-    outcome.terminalModeKept = sameMode(modeBefore, modeAfter);
+    outcome.terminalModeKept =
+        sameMode(launch.lineEditing ? lineEditorMode(modeBefore) : modeBefore, modeAfter);
     readTerminalRest(modeAfter, outcome);
   }
 
@@ -902,7 +955,24 @@ void Child::send(const std::string& bytes) {
 
 // The job's leader is never reaped before the harness lets go, so its group is the run's.
 void Child::signalJob(int signalNumber) {
+  if (impl_->reaped) {
+    throw std::logic_error("the job has been let go");
+  }
   if (kill(-impl_->job, signalNumber) != 0) {
+    fail("kill");
+  }
+}
+
+void Child::signalProcessOfJob(int processId, int signalNumber) {
+  if (impl_->reaped) {
+    throw std::logic_error("the job has been let go");
+  }
+  // While the job's leader is unreaped no other group can take its id, so a process in it is one
+  // of the job's, even if the id it had was reused.
+  if (processId <= 0 || getpgid(processId) != impl_->job) {
+    throw std::runtime_error("process " + std::to_string(processId) + " is not in the job");
+  }
+  if (kill(processId, signalNumber) != 0) {
     fail("kill");
   }
 }

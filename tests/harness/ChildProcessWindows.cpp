@@ -355,6 +355,9 @@ void Child::send(const std::string& bytes) {
 void Child::signalJob(int /*signalNumber*/) {
   throw std::logic_error("Windows has no signals to send to a process group");
 }
+void Child::signalProcessOfJob(int /*processId*/, int /*signalNumber*/) {
+  throw std::logic_error("Windows has no signals to send to a process");
+}
 bool Child::waitUntilStopped() { throw std::logic_error("the harness has no terminal on Windows"); }
 void Child::continueInForeground() {
   throw std::logic_error("the harness has no terminal on Windows");
