@@ -47,7 +47,7 @@ struct Shell {
   const char* binary;  // found on PATH
   const char* option;  // on the script's first line, or nullptr
   bool asSh;           // started by the name sh, as a system's /bin/sh is
-  bool ownTools;       // its own stty, dd and wc come first on PATH, as on a busybox system
+  bool ownTools;       // its own stty and dd come first on PATH, as on a busybox system
 };
 void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
 
@@ -103,7 +103,7 @@ class PauseUnder {
     }
     std::string stty = onPath("stty");
     if (shell.ownTools) {
-      for (const char* tool : {"stty", "dd", "wc"}) {
+      for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
       }
       stty = toolsDir + "/stty";
@@ -146,8 +146,9 @@ enum class Way {
   kKeys,            // the pieces, typed kKeyGap apart, a moment after the prompt shows
   kKeysAtPrompt,    // the pieces, typed the moment the prompt's first byte shows
   kSignalToJob,     // a signal to every process of the job, as the terminal sends Ctrl-C
-  kSignalToPause,   // a signal to the pause script alone
-  kStopAndContinue  // SIGSTOP to the job, then fg, and then the pieces
+  kSignalToPause,    // a signal to the pause script alone
+  kStopAndContinue,  // SIGSTOP to the job, then fg, and then the pieces
+  kStopWhileDraining  // the first piece, SIGSTOP to the job as it drains the rest, then fg
 };
 
 struct Ending {
@@ -155,7 +156,16 @@ struct Ending {
   Way way;
   std::vector<std::string> pieces;
   int signalNumber = 0;
+  // The job's shell has line editing: it sets a mode of its own as soon as the job ends.
+  bool lineEditing = false;
 };
+
+// A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
+// the interpreter runs.
+bool endsTheProgram(const Ending& ending) {
+  return ending.way == Way::kSignalToJob &&
+         (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
+}
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
 std::string longCommandLine() {
@@ -202,6 +212,13 @@ const std::vector<Ending>& endings() {
       {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
+      {"StoppedWhileDraining", Way::kStopWhileDraining, {"j"}},
+      // The shell has set its own mode and shown its prompt before the pause is done: the pause
+      // must leave both as they are, and not put back the mode from before.
+      {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
+      {"TerminateToJobWithLineEditing", Way::kSignalToJob, {}, SIGTERM, true},
+      {"InterruptToJobWithLineEditing", Way::kSignalToJob, {}, SIGINT, true},
+      {"LetterWithLineEditing", Way::kKeys, {"a"}, 0, true},
   };
   return table;
 }
@@ -225,14 +242,31 @@ void typePieces(Child& child, const std::vector<std::string>& pieces) {
   }
 }
 
+// A stopped job is continued as `fg` does it, after its shell has put back its own mode, as one
+// with line editing does; so the pause must set its mode again.
+void stopAndContinue(Child& child) {
+  child.signalJob(SIGSTOP);
+  EXPECT_TRUE(child.waitUntilStopped());
+  child.resetTerminalMode();
+  child.continueInForeground();
+}
+
+// Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
+bool slowStty(const Ending& ending) {
+  return ending.way == Way::kKeysAtPrompt || ending.lineEditing;
+}
+
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
 // `ending` says. Everything the terminal shows and keeps must then be as it was found: the mode
-// restored, nothing typed left for the shell, and the prompt's line ended once.
+// restored, nothing typed left for the shell, and the prompt's line ended once. With line
+// editing, the mode and prompt are the shell's, and the pause ends its line only if it outlived
+// the program.
 Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending& ending,
                     const PauseUnder& pause) {
   launch.terminal = true;
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
+  launch.lineEditing = ending.lineEditing;
   Child child(launch);
   const std::string prompted = shownBefore + kPrompt;
   if (ending.way == Way::kKeysAtPrompt) {
@@ -254,15 +288,17 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         child.signalJob(ending.signalNumber);
         break;
       case Way::kSignalToPause:
-        EXPECT_EQ(kill(pause.pid(), ending.signalNumber), 0);
+        child.signalProcessOfJob(pause.pid(), ending.signalNumber);
+        break;
+      case Way::kStopWhileDraining:
+        // Continued, it drains in its own mode again and ends as the input stays quiet; read in
+        // the shell's mode, the drain would wait for a whole line.
+        typePieces(child, ending.pieces);
+        std::this_thread::sleep_for(kKeyGap);
+        stopAndContinue(child);
         break;
       case Way::kStopAndContinue:
-        // A shell with line editing puts its own mode back while the job is stopped, so the pause
-        // must set its mode again when it is continued.
-        child.signalJob(SIGSTOP);
-        EXPECT_TRUE(child.waitUntilStopped());
-        child.resetTerminalMode();
-        child.continueInForeground();
+        stopAndContinue(child);
         if (child.waitUntilTerminalModeChanges()) {
           typePieces(child, ending.pieces);
         } else {
@@ -278,7 +314,9 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  EXPECT_EQ(outcome.out, prompted + "\r\n");
+  const bool pauseEndsItsLine = !(ending.lineEditing && endsTheProgram(ending));
+  EXPECT_EQ(outcome.out, prompted + (pauseEndsItsLine ? "\r\n" : "") +
+                             (ending.lineEditing ? demo_test::kShellPrompt : ""));
   return outcome;
 }
 
@@ -294,19 +332,15 @@ void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
 
-// While the interpreter runs, the program ignores SIGINT and SIGQUIT and goes on to exit 0; a
-// hang-up or SIGTERM to the whole job ends it as well.
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, ending.way == Way::kKeysAtPrompt);
+  const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
   Launch launch;
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
   const Outcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
-  const bool endsTheProgram = ending.way == Way::kSignalToJob &&
-                              (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
-  if (endsTheProgram) {
+  if (endsTheProgram(ending)) {
     EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
   } else {
     demo_test::expectCleanExit(outcome);
@@ -330,7 +364,7 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
-  const PauseUnder pause(shell, ending.way == Way::kKeysAtPrompt);
+  const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
   Launch launch;
   launch.program = pause.script();
