@@ -48,18 +48,21 @@ struct Shell {
   const char* option;  // on the script's first line, or nullptr
   bool asSh;           // started by the name sh, as a system's /bin/sh is
   bool ownTools;       // its own stty and dd come first on PATH, as on a busybox system
+  // Whether it needs setsid to restore the terminal from the background. The others get a setsid
+  // that fails, as a system without one (macOS) has none.
+  bool needsSetsid;
 };
 void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
 
 const Shell kShells[] = {
-    {"dash", "dash", nullptr, false, false},  // Debian's and Ubuntu's
-    {"bash", "bash", nullptr, true, false},   // Fedora's, Arch's, macOS's
-    {"bashPosix", "bash", "--posix", false, false},
-    {"busybox", "busybox", nullptr, true, true},  // Alpine's
-    {"mksh", "mksh", nullptr, true, false},
-    {"zsh", "zsh", nullptr, true, false},
-    {"posh", "posh", nullptr, true, false},
-    {"yash", "yash", nullptr, true, false},
+    {"dash", "dash", nullptr, false, false, false},  // Debian's and Ubuntu's
+    {"bash", "bash", nullptr, true, false, false},   // Fedora's, Arch's, macOS's
+    {"bashPosix", "bash", "--posix", false, false, false},
+    {"busybox", "busybox", nullptr, true, true, false},  // Alpine's
+    {"mksh", "mksh", nullptr, true, false, false},
+    {"zsh", "zsh", nullptr, true, false, true},
+    {"posh", "posh", nullptr, true, false, false},
+    {"yash", "yash", nullptr, true, false, false},
 };
 
 std::string onPath(const std::string& name) {
@@ -108,6 +111,9 @@ class PauseUnder {
       }
       stty = toolsDir + "/stty";
     }
+    if (!shell.needsSetsid) {
+      demo_test::writeScript(toolsDir + "/setsid", "#!/bin/sh\nexit 1\n");
+    }
     std::ostringstream shipped;
     shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
     std::string script = shipped.str();
@@ -118,7 +124,9 @@ class PauseUnder {
     demo_test::writeScript(pause_, script);
     path_ = pauseDir + ":" + toolsDir + ":" + demo_test::parentPath();
     if (slowStty) {
-      demo_test::writeScript(slowDir + "/stty", "#!/bin/sh\nsleep 0.2\nexec " + stty + " \"$@\"\n");
+      demo_test::writeScript(slowDir + "/stty", "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " +
+                                                    stty + " \"$@\"\n");
+      sttyCalls_ = slowDir + "/calls";
       path_ = slowDir + ":" + path_;
     }
   }
@@ -128,6 +136,21 @@ class PauseUnder {
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
+  // With a slow stty: waits until the pause has begun to put back a saved mode, the one call whose
+  // first word is no option. False at the deadline.
+  [[nodiscard]] bool waitUntilRestoring() const {
+    const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      std::ifstream calls(sttyCalls_);
+      for (std::string call; std::getline(calls, call);) {
+        if (!call.empty() && call[0] != '-') {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
   [[nodiscard]] pid_t pid() const {
     pid_t pid = 0;
     std::ifstream(pause_.substr(0, pause_.rfind('/')) + "/pid") >> pid;
@@ -139,6 +162,7 @@ class PauseUnder {
   bool missing_ = false;
   std::string pause_;
   std::string path_;
+  std::string sttyCalls_;
 };
 
 // What ends the pause.
@@ -148,7 +172,8 @@ enum class Way {
   kSignalToJob,     // a signal to every process of the job, as the terminal sends Ctrl-C
   kSignalToPause,    // a signal to the pause script alone
   kStopAndContinue,  // SIGSTOP to the job, then fg, and then the pieces
-  kStopWhileDraining  // the first piece, SIGSTOP to the job as it drains the rest, then fg
+  kStopWhileDraining,  // the first piece, SIGSTOP to the job as it drains the rest, then fg
+  kStopWhileRestoring  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
 };
 
 struct Ending {
@@ -213,6 +238,7 @@ const std::vector<Ending>& endings() {
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
       {"StoppedWhileDraining", Way::kStopWhileDraining, {"j"}},
+      {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
       // The shell has set its own mode and shown its prompt before the pause is done: the pause
       // must leave both as they are, and not put back the mode from before.
       {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
@@ -253,7 +279,8 @@ void stopAndContinue(Child& child) {
 
 // Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
 bool slowStty(const Ending& ending) {
-  return ending.way == Way::kKeysAtPrompt || ending.lineEditing;
+  return ending.way == Way::kKeysAtPrompt || ending.way == Way::kStopWhileRestoring ||
+         ending.lineEditing;
 }
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
@@ -295,6 +322,12 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         // the shell's mode, the drain would wait for a whole line.
         typePieces(child, ending.pieces);
         std::this_thread::sleep_for(kKeyGap);
+        stopAndContinue(child);
+        break;
+      case Way::kStopWhileRestoring:
+        // Continued as it ends, it must not set its waiting mode again.
+        child.signalProcessOfJob(pause.pid(), ending.signalNumber);
+        EXPECT_TRUE(pause.waitUntilRestoring());
         stopAndContinue(child);
         break;
       case Way::kStopAndContinue:
