@@ -7,9 +7,17 @@
 // name avoids the characters Windows forbids in a file name.
 //
 // MSVC keeps __cplusplus at 199711L unless /Zc:__cplusplus is given; _MSVC_LANG holds the
-// standard it really compiles.
-#if (defined(_MSVC_LANG) && _MSVC_LANG < 201103L) || (!defined(_MSVC_LANG) && __cplusplus < 201103L)
-#include "Needs C++11 or later - compile with -std=c++11, or choose C++11 in the IDE's compiler settings"
+// standard it really compiles. MSVC before 2015 Update 3 has neither, nor any C++98 mode.
+#if defined(_MSVC_LANG)
+#define DEMO_BELOW_CPP11 (_MSVC_LANG < 201103L)
+#elif defined(_MSC_VER)
+#define DEMO_BELOW_CPP11 0
+#else
+#define DEMO_BELOW_CPP11 (__cplusplus < 201103L)
 #endif
+#if DEMO_BELOW_CPP11
+#include "Needs C++11 or later - compile with -std=c++11, or choose C++11 in the compiler settings of the IDE"
+#endif
+#undef DEMO_BELOW_CPP11
 
 #endif  // COMMON_REQUIRECPP11_H_
