@@ -11,6 +11,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "harness/ChildProcess.h"
@@ -86,15 +87,16 @@ struct Leftover {
   const char* name;
   const char* script;   // $0 is the witness's pipe
   const char* message;  // what the harness says when it gives up waiting
+  bool programEnds;     // whether the program itself ends, soon after it starts
 };
 void PrintTo(const Leftover& leftover, std::ostream* os) { *os << leftover.name; }
 
 const Leftover kLeftovers[] = {
     {"ProgramThatNeverEnds", "exec >\"$0\"; echo started; exec sleep 117",
-     "did not end within 1 s"},
+     "did not end within 1 s", false},
     // It holds none of the harness's pipes: only the lifeline shows that it still runs.
     {"ProcessThatOutlivesIt", "(echo started; exec sleep 117) >\"$0\" 2>/dev/null & exit 0",
-     "ended, but a process it started still runs after 1 s"},
+     "ended, but a process it started still runs after 1 s", true},
 };
 
 class HarnessLeftoverTest : public ::testing::TestWithParam<std::tuple<Leftover, bool>> {};
@@ -113,6 +115,10 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
     launch.patience = std::chrono::seconds(1);
     Child child(launch);
     ASSERT_TRUE(witness.awaitStarted());
+    // So that the message is about what outlives it, however slow the machine.
+    while (leftover.programEnds && child.running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     try {
       static_cast<void>(child.finish());
       ADD_FAILURE() << "finish() returned";
@@ -121,7 +127,8 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
           << error.what();
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  // The deadline is a second; a harness that waited for the leftover would take two minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_TRUE(witness.awaitGone()) << "the harness left a process running";
 }
 
@@ -165,7 +172,8 @@ TEST(Harness, JobStoppedOnTheTerminalIsReported) {
     EXPECT_TRUE(child.waitUntilStopped());
     const Outcome outcome = child.finish();
     EXPECT_EQ(outcome.stopSignal, std::string(stop) == "TSTP" ? SIGTSTP : SIGSTOP);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Far below the default patience of a minute, which waiting for an end would use up.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   }
 }
 
