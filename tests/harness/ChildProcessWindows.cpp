@@ -20,8 +20,19 @@
 namespace demo_test {
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  throw std::runtime_error(std::string(what) + " failed, error " + std::to_string(GetLastError()));
+using Clock = std::chrono::steady_clock;
+
+// The exit status of a process that the harness ended, unlike any a lost start shows.
+constexpr UINT kEndedByHarness = ERROR_PROCESS_ABORTED;
+
+[[noreturn]] void fail(const std::string& what, DWORD error = GetLastError()) {
+  throw std::runtime_error(what + " failed, error " + std::to_string(error));
+}
+
+DWORD millisecondsUntil(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<DWORD>(std::max<decltype(left)>(left, 0));
 }
 
 // Closes a handle when it goes out of scope, unless it was released first.
@@ -39,8 +50,9 @@ class Handle {
   ~Handle() { reset(); }
 
   [[nodiscard]] HANDLE get() const { return handle_; }
+  [[nodiscard]] bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   void reset() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+    if (valid()) {
       CloseHandle(handle_);
     }
     handle_ = nullptr;
@@ -85,6 +97,14 @@ std::string quoted(const std::string& argument) {
   }
   text.append(2 * backslashes, '\\');
   return text + "\"";
+}
+
+std::string commandLineOf(const Launch& launch) {
+  std::string commandLine = quoted(launch.program);
+  for (const std::string& argument : launch.args) {
+    commandLine += ' ' + quoted(argument);
+  }
+  return commandLine;
 }
 
 // The parent's environment block, with PATH replaced unless path is empty and the extra entries
@@ -148,13 +168,12 @@ class Collector {
     return text_;
   }
   // Waits until the pipe ends; false if the deadline passes first.
-  bool awaitEnd(std::chrono::steady_clock::time_point deadline) {
+  bool awaitEnd(Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_until(lock, deadline, [this] { return ended_; });
   }
   // Waits until `seen` holds for the text, the pipe ends, or the deadline passes.
-  bool waitUntil(const std::function<bool(const std::string&)>& seen,
-                 std::chrono::steady_clock::time_point deadline) {
+  bool waitUntil(const std::function<bool(const std::string&)>& seen, Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_until(lock, deadline, [&] { return seen(text_) || ended_; }) &&
            seen(text_);
@@ -169,55 +188,95 @@ class Collector {
   std::thread thread_;
 };
 
-}  // namespace
-
-struct Child::Impl {
-  Launch launch;
-  Handle input;  // the parent's end of the child's standard input
-  Handle process;
-  std::unique_ptr<Collector> out;
-  std::unique_ptr<Collector> err;
-  bool sent = false;
-  bool retried = false;
-
-  explicit Impl(Launch what) : launch(std::move(what)) {
-    if (launch.output == Output::kFull) {
-      throw std::logic_error("Windows has no device that is always full");
+// A job object that holds the program and every process it starts. Ending the job ends them all,
+// and so does closing it, so nothing that a child started outlives the harness's hold on it, nor
+// keeps a pipe open. Its completion port tells when the last one has ended.
+class Job {
+ public:
+  Job() {
+    if (!job_.valid() || !port_.valid()) {
+      fail("CreateJobObject or CreateIoCompletionPort");
     }
-    if (launch.terminal) {
-      throw std::logic_error("the harness has no terminal on Windows");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{nullptr, port_.get()};
+    if (SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits) == 0 ||
+        SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation,
+                                &association, sizeof association) == 0) {
+      fail("SetInformationJobObject");
     }
-    start();
+    watcher_ = std::thread([this] { watchThePort(); });
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  Job(Job&&) = delete;
+  Job& operator=(Job&&) = delete;
+  ~Job() {
+    endEveryProcess();
+    PostQueuedCompletionStatus(port_.get(), 0, kStopKey, nullptr);
+    watcher_.join();
   }
 
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  Impl(Impl&&) = delete;
-  Impl& operator=(Impl&&) = delete;
-
-  // Ends the child first if it still runs, so that the collectors see their pipes end.
-  ~Impl() { stop(); }
-
-  void stop() {
-    input.reset();
-    if (process.get() != nullptr &&
-        WaitForSingleObject(process.get(), static_cast<DWORD>(launch.patience.count())) !=
-            WAIT_OBJECT_0) {
-      TerminateProcess(process.get(), 1);
-      WaitForSingleObject(process.get(), INFINITE);
-    }
-    out.reset();
-    err.reset();
-    process.reset();
+  [[nodiscard]] bool adopt(HANDLE process) const {
+    return AssignProcessToJobObject(job_.get(), process) != 0;
+  }
+  void endEveryProcess() const { TerminateJobObject(job_.get(), kEndedByHarness); }
+  // False if the deadline passes before the job's last process has ended.
+  bool awaitEveryProcessEnded(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_until(lock, deadline, [this] { return empty_; });
   }
 
-  void start() {
-    std::string commandLine = quoted(launch.program);
-    for (const std::string& argument : launch.args) {
-      commandLine += ' ' + quoted(argument);
+ private:
+  static constexpr ULONG_PTR kStopKey = 1;  // the job's own messages come with key 0
+
+  void watchThePort() {
+    for (;;) {
+      DWORD message = 0;
+      ULONG_PTR key = 0;
+      LPOVERLAPPED detail = nullptr;
+      if (GetQueuedCompletionStatus(port_.get(), &message, &key, &detail, INFINITE) == 0 ||
+          key == kStopKey) {
+        return;
+      }
+      if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        empty_ = true;
+        changed_.notify_all();
+      }
     }
+  }
+
+  Handle job_{CreateJobObjectA(nullptr, nullptr)};
+  Handle port_{CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool empty_ = false;
+  std::thread watcher_;
+};
+
+// One start of the program: its process, in a job of its own, and the collectors of its output.
+class Run {
+ public:
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  Run(Run&&) = delete;
+  Run& operator=(Run&&) = delete;
+  // Ends every process of the run first, so that the collectors see their pipes end.
+  ~Run() {
+    input_.reset();
+    job_.endEveryProcess();
+    out_.reset();
+    err_.reset();
+  }
+
+  // Starts the program suspended, puts it in the job and only then lets it go, so that every
+  // process it starts is in the job from the first. Gives CreateProcess's error, or 0.
+  DWORD start(const Launch& launch) {
+    std::string commandLine = commandLineOf(launch);
     std::vector<char> environment = environmentFor(launch);
-
     Pipe outPipe = makePipe(false);
     Pipe errPipe = makePipe(false);
     Pipe inPipe = makePipe(true);
@@ -242,92 +301,164 @@ struct Child::Impl {
     startup.hStdOutput = launch.output == Output::kClosed ? nullptr : outPipe.write.get();
     startup.hStdError = errPipe.write.get();
     PROCESS_INFORMATION created{};
-    const auto create = [&] {
-      return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                            environment.data(),
-                            launch.workingDir.empty() ? nullptr : launch.workingDir.c_str(),
-                            &startup, &created) != 0;
-    };
-    if (!create()) {
-      if (GetLastError() != ERROR_INTERNAL_ERROR || !underWine() || retried) {
-        fail("CreateProcess");
-      }
-      warn("could not create the process", launch.program);
-      retried = true;
-      if (!create()) {
-        fail("CreateProcess");
-      }
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                       environment.data(),
+                       launch.workingDir.empty() ? nullptr : launch.workingDir.c_str(), &startup,
+                       &created) == 0) {
+      return GetLastError();
     }
-    process = Handle(created.hProcess);
+    process_ = Handle(created.hProcess);
     const Handle thread(created.hThread);
+    pid_ = created.dwProcessId;
+    if (!job_.adopt(process_.get())) {
+      const DWORD error = GetLastError();
+      TerminateProcess(process_.get(), kEndedByHarness);
+      fail("AssignProcessToJobObject", error);
+    }
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+      fail("ResumeThread");
+    }
     // Only the child holds its ends now, so end of input and end of output are the child's.
     if (launch.input == Input::kPipe) {
-      input = std::move(inPipe.write);
+      input_ = std::move(inPipe.write);
     }
     outPipe.write.reset();
     errPipe.write.reset();
-    out = std::make_unique<Collector>(std::move(outPipe.read));
-    err = std::make_unique<Collector>(std::move(errPipe.read));
+    out_ = std::make_unique<Collector>(std::move(outPipe.read));
+    err_ = std::make_unique<Collector>(std::move(errPipe.read));
+    return 0;
   }
 
-  [[nodiscard]] bool ended() const {
-    return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+  [[nodiscard]] Collector& out() const { return *out_; }
+  [[nodiscard]] bool programEnded() const {
+    return WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
+  }
+
+  void write(const std::string& bytes) const {
+    if (!input_.valid()) {
+      throw std::logic_error("the child's input is not a pipe");
+    }
+    DWORD written = 0;
+    if (WriteFile(input_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                  nullptr) == 0) {
+      fail("WriteFile");
+    }
+  }
+  void closeInput() { input_.reset(); }
+
+  // Waits until the program, every process it started and both pipes have ended. Says what did
+  // not end by the deadline, or nothing.
+  std::string awaitEnd(const std::string& program, Clock::time_point deadline) {
+    if (WaitForSingleObject(process_.get(), millisecondsUntil(deadline)) != WAIT_OBJECT_0) {
+      return program + " did not end within the deadline";
+    }
+    if (!job_.awaitEveryProcessEnded(deadline)) {
+      return program + " ended, but a process it started still runs at the deadline";
+    }
+    if (!out_->awaitEnd(deadline) || !err_->awaitEnd(deadline)) {
+      return "the output of " + program + " did not end";  // held by a process outside the job
+    }
+    return {};
+  }
+
+  // Whether the run, which has ended, ended with status 1 and no output at all: how Wine loses a
+  // start.
+  [[nodiscard]] bool endedSilentlyWithStatus1() const {
+    return status() == 1 && out_->text().empty() && err_->text().empty();
+  }
+
+  [[nodiscard]] Outcome outcome() const {
+    Outcome outcome;
+    outcome.out = out_->text();
+    outcome.err = err_->text();
+    outcome.exited = true;
+    outcome.status = static_cast<int>(status());
+    return outcome;
+  }
+
+ private:
+  [[nodiscard]] DWORD status() const {
+    DWORD status = 0;
+    if (GetExitCodeProcess(process_.get(), &status) == 0) {
+      fail("GetExitCodeProcess");
+    }
+    return status;
+  }
+
+  Job job_;
+  Handle process_;
+  DWORD pid_ = 0;
+  Handle input_;  // the parent's end of the child's standard input
+  std::unique_ptr<Collector> out_;
+  std::unique_ptr<Collector> err_;
+};
+
+}  // namespace
+
+struct Child::Impl {
+  Launch launch;
+  std::unique_ptr<Run> run;
+  bool sent = false;
+  bool retried = false;
+
+  explicit Impl(Launch what) : launch(std::move(what)) {
+    if (launch.output == Output::kFull) {
+      throw std::logic_error("Windows has no device that is always full");
+    }
+    if (launch.terminal) {
+      throw std::logic_error("the harness has no terminal on Windows");
+    }
+    start();
+  }
+
+  void start() {
+    run = std::make_unique<Run>();
+    DWORD error = run->start(launch);
+    if (error == ERROR_INTERNAL_ERROR && underWine() && !retried) {
+      warn("could not create the process", launch.program);
+      retried = true;
+      run = std::make_unique<Run>();
+      error = run->start(launch);
+    }
+    if (error != 0) {
+      fail("CreateProcess of " + launch.program, error);
+    }
   }
 
   // Starts the program once more if Wine lost it before its main.
   bool restartIfLostBeforeMain() {
-    DWORD status = 0;
-    if (retried || sent || !ended() || GetExitCodeProcess(process.get(), &status) == 0 ||
-        status != 1 || !underWine()) {
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + launch.patience;
-    if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline) || !out->text().empty() ||
-        !err->text().empty()) {
+    const auto deadline = Clock::now() + launch.patience;
+    if (retried || sent || !underWine() || !run->awaitEnd(launch.program, deadline).empty() ||
+        !run->endedSilentlyWithStatus1()) {
       return false;
     }
     warn("ended the process before its main (status 1, no output)", launch.program);
     retried = true;
-    stop();
     start();
     return true;
   }
 
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
     for (;;) {
-      const auto deadline = std::chrono::steady_clock::now() + launch.patience;
-      if (out->waitUntil(seen, deadline)) {
+      const auto deadline = Clock::now() + launch.patience;
+      if (run->out().waitUntil(seen, deadline)) {
         return true;
       }
-      if (!restartIfLostBeforeMain()) {
+      if (!run->programEnded() || !restartIfLostBeforeMain()) {
         return false;
       }
     }
   }
 
   Outcome finish() {
-    const auto patience = static_cast<DWORD>(launch.patience.count());
     do {
-      input.reset();
-      if (WaitForSingleObject(process.get(), patience) != WAIT_OBJECT_0) {
-        throw std::runtime_error(launch.program + " did not end within the deadline");
+      run->closeInput();
+      const std::string unended = run->awaitEnd(launch.program, Clock::now() + launch.patience);
+      if (!unended.empty()) {
+        throw std::runtime_error(unended);
       }
     } while (restartIfLostBeforeMain());
-    Outcome outcome;
-    DWORD status = 0;
-    if (GetExitCodeProcess(process.get(), &status) == 0) {
-      fail("GetExitCodeProcess");
-    }
-    // The pipes end once every process that shared them has ended.
-    const auto deadline = std::chrono::steady_clock::now() + launch.patience;
-    if (!out->awaitEnd(deadline) || !err->awaitEnd(deadline)) {
-      throw std::runtime_error("the output of " + launch.program + " did not end");
-    }
-    outcome.out = out->text();
-    outcome.err = err->text();
-    outcome.exited = true;
-    outcome.status = static_cast<int>(status);
-    return outcome;
+    return run->outcome();
   }
 };
 
@@ -337,19 +468,12 @@ Child::~Child() = default;
 bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
   return impl_->waitUntil(seen);
 }
-std::string Child::output() const { return impl_->out->text(); }
-bool Child::running() const { return !impl_->ended(); }
+std::string Child::output() const { return impl_->run->out().text(); }
+bool Child::running() const { return !impl_->run->programEnded(); }
 
 void Child::send(const std::string& bytes) {
-  if (impl_->input.get() == nullptr) {
-    throw std::logic_error("the child's input is not a pipe");
-  }
   impl_->sent = true;
-  DWORD written = 0;
-  if (WriteFile(impl_->input.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                nullptr) == 0) {
-    fail("WriteFile");
-  }
+  impl_->run->write(bytes);
 }
 
 void Child::signalJob(int /*signalNumber*/) {

@@ -1,0 +1,56 @@
+// The children that the Windows harness tests start, each doing one thing the harness must
+// handle:
+//   hold-output          starts a grandchild that holds standard output, writes its process id
+//                        and ends, leaving the grandchild behind
+//   sleep                waits five minutes, longer than any test may take
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Starts this program again with `mode`, inheriting its standard handles. Gives the process, or
+// null.
+HANDLE startSelf(const char* mode) {
+  std::string self(MAX_PATH, '\0');
+  self.resize(GetModuleFileNameA(nullptr, self.data(), MAX_PATH));
+  if (self.empty()) {
+    return nullptr;
+  }
+  std::string commandLine = "\"" + self + "\" " + mode;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &created) == 0) {
+    return nullptr;
+  }
+  CloseHandle(created.hThread);
+  return created.hProcess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): argv holds argc entries
+  const std::vector<std::string> args(argv, argv + argc);
+  const std::string mode = args.size() > 1 ? args[1] : "";
+  if (mode == "hold-output") {
+    HANDLE grandchild = startSelf("sleep");
+    if (grandchild == nullptr) {
+      return 2;
+    }
+    std::printf("%lu\n", GetProcessId(grandchild));
+    return 0;
+  }
+  if (mode == "sleep") {
+    Sleep(5 * 60 * 1000);
+    return 0;
+  }
+  return 2;
+}
