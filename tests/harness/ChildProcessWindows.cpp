@@ -1,8 +1,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +24,10 @@ namespace demo_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Starts of one child in all, when Wine loses it again and again. Wine loses about one start in
+// a few thousand, so losing three in a row is no longer Wine's chance.
+constexpr int kMostStarts = 3;
 
 // The exit status of a process that the harness ended, unlike any a lost start shows.
 constexpr UINT kEndedByHarness = ERROR_PROCESS_ABORTED;
@@ -131,9 +138,51 @@ std::vector<char> environmentFor(const Launch& launch) {
   return block;
 }
 
-void warn(const std::string& what, const std::string& program) {
-  static_cast<void>(std::fprintf(stderr, "warning: Wine %s: %s; starting it once more\n",
-                                 what.c_str(), program.c_str()));
+std::string currentTestName() {
+  const ::testing::TestInfo* const test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test == nullptr ? "(no test)" : std::string(test->test_suite_name()) + "." + test->name();
+}
+
+// Appends one line to the log of the whole test run, when the test runner names one.
+void appendToRetryLog(const std::string& line) {
+  const DWORD size = GetEnvironmentVariableA(kWineRetryLogVariable, nullptr, 0);
+  if (size == 0) {
+    return;
+  }
+  std::string path(size, '\0');
+  path.resize(GetEnvironmentVariableA(kWineRetryLogVariable, path.data(), size));
+  // Appends from every test process at once land whole, each at the end.
+  const Handle log(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (!log.valid() ||
+      WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) == 0) {
+    fail("appending to the retry log " + path);
+  }
+}
+
+// Says in the test's output, and in the log of the whole run, that a lost start is retried: a
+// retry that nobody counts could hide a fault.
+void logRetry(const std::string& program, const std::string& loss) {
+  static_cast<void>(std::fprintf(stderr, "warning: Wine lost %s: %s; starting it again\n",
+                                 program.c_str(), loss.c_str()));
+  appendToRetryLog(currentTestName() + ": " + program + ": " + loss + "\n");
+}
+
+// Under Wine, a process whose start was lost before it ran any code of its own has no process
+// environment block: the new process makes its own as it starts, and the lost starts fail just
+// before (Wine says "failed to map the shared user data"). Measured under Wine 8, every start so
+// lost had no block, and every process that ran had one; Windows gives every process a block.
+// A process that could not be opened in time cannot be judged, so it counts as one that ran.
+bool neverRan(HANDLE process) {
+  if (process == nullptr) {
+    return false;
+  }
+  PROCESS_BASIC_INFORMATION basic{};
+  ULONG size = 0;
+  const NTSTATUS asked =
+      NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, &size);
+  return asked == 0 && basic.PebBaseAddress == nullptr;
 }
 
 // Collects everything the child writes to one pipe, on a thread of its own, so that a full pipe
@@ -190,7 +239,8 @@ class Collector {
 
 // A job object that holds the program and every process it starts. Ending the job ends them all,
 // and so does closing it, so nothing that a child started outlives the harness's hold on it, nor
-// keeps a pipe open. Its completion port tells when the last one has ended.
+// keeps a pipe open. Its completion port tells of every process that joins the job, even one that
+// is lost before it runs, and of the last one ending.
 class Job {
  public:
   Job() {
@@ -227,6 +277,18 @@ class Job {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_until(lock, deadline, [this] { return empty_; });
   }
+  // Every process that joined the job except `pid`, each held open since it joined (null where
+  // it had gone before it could be opened). Complete once every process has ended.
+  [[nodiscard]] std::vector<HANDLE> startedBesides(DWORD pid) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HANDLE> others;
+    for (const auto& [joined, process] : joined_) {
+      if (joined != pid) {
+        others.push_back(process.get());
+      }
+    }
+    return others;
+  }
 
  private:
   static constexpr ULONG_PTR kStopKey = 1;  // the job's own messages come with key 0
@@ -240,7 +302,14 @@ class Job {
           key == kStopKey) {
         return;
       }
-      if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+      // A job message carries the process id where an I/O would carry its OVERLAPPED.
+      const DWORD pid = PtrToUlong(detail);
+      if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+        // At once: a process that Wine lost is gone again within moments.
+        Handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        const std::lock_guard<std::mutex> lock(mutex_);
+        joined_.emplace_back(pid, std::move(process));
+      } else if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
         const std::lock_guard<std::mutex> lock(mutex_);
         empty_ = true;
         changed_.notify_all();
@@ -252,6 +321,7 @@ class Job {
   Handle port_{CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<std::pair<DWORD, Handle>> joined_;
   bool empty_ = false;
   std::thread watcher_;
 };
@@ -361,10 +431,28 @@ class Run {
     return {};
   }
 
-  // Whether the run, which has ended, ended with status 1 and no output at all: how Wine loses a
-  // start.
-  [[nodiscard]] bool endedSilentlyWithStatus1() const {
-    return status() == 1 && out_->text().empty() && err_->text().empty();
+  // How Wine lost this run, which has ended, if it provably did: the program ended before its
+  // main (status 1, no output at all, nothing started), or a process it started, such as the
+  // interpreter of its pause, never ran. Empty for a run that is the program's own doing, a pause
+  // it skipped included: then the job saw no interpreter start at all.
+  std::string lossUnderWine() {
+    if (!underWine()) {
+      return {};
+    }
+    const std::vector<HANDLE> others = job_.startedBesides(pid_);
+    if (std::any_of(others.begin(), others.end(), neverRan)) {
+      return "a process that it started never ran";
+    }
+    if (others.empty() && status() == 1 && out_->text().empty() && err_->text().empty()) {
+      return "it ended before its main (status 1, no output)";
+    }
+    return {};
+  }
+  // Whether a process that the program started had gone before the job's watcher could hold it,
+  // so that whether it ran cannot be told.
+  [[nodiscard]] bool startedOneUnseen() {
+    const std::vector<HANDLE> others = job_.startedBesides(pid_);
+    return std::find(others.begin(), others.end(), nullptr) != others.end();
   }
 
   [[nodiscard]] Outcome outcome() const {
@@ -398,8 +486,8 @@ class Run {
 struct Child::Impl {
   Launch launch;
   std::unique_ptr<Run> run;
-  bool sent = false;
-  bool retried = false;
+  std::string sent;  // everything sent so far, so that a run started again reads it too
+  int starts = 0;
 
   explicit Impl(Launch what) : launch(std::move(what)) {
     if (launch.output == Output::kFull) {
@@ -408,35 +496,50 @@ struct Child::Impl {
     if (launch.terminal) {
       throw std::logic_error("the harness has no terminal on Windows");
     }
-    start();
+    startWithRetry();
   }
 
-  void start() {
-    run = std::make_unique<Run>();
-    DWORD error = run->start(launch);
-    if (error == ERROR_INTERNAL_ERROR && underWine() && !retried) {
-      warn("could not create the process", launch.program);
-      retried = true;
-      run = std::make_unique<Run>();
-      error = run->start(launch);
+  // Starts the program in a new run, and under Wine starts it again while Wine fails to create
+  // it. A run started again is sent what the last one was.
+  void startWithRetry() {
+    for (;;) {
+      ++starts;
+      auto next = std::make_unique<Run>();
+      const DWORD error = next->start(launch);
+      if (error == 0) {
+        run = std::move(next);
+        break;
+      }
+      if (error != ERROR_INTERNAL_ERROR || !mayStartAgain()) {
+        fail("CreateProcess of " + launch.program, error);
+      }
+      logRetry(launch.program, "it could not be created (ERROR_INTERNAL_ERROR)");
     }
-    if (error != 0) {
-      fail("CreateProcess of " + launch.program, error);
+    if (!sent.empty()) {
+      run->write(sent);
     }
   }
 
-  // Starts the program once more if Wine lost it before its main.
-  bool restartIfLostBeforeMain() {
-    const auto deadline = Clock::now() + launch.patience;
-    if (retried || sent || !underWine() || !run->awaitEnd(launch.program, deadline).empty() ||
-        !run->endedSilentlyWithStatus1()) {
+  // Once the run has ended: starts the program again if Wine provably lost the run. Nothing else
+  // is ever retried.
+  bool restartIfLost() {
+    const std::string loss = run->lossUnderWine();
+    if (loss.empty() && underWine() && run->startedOneUnseen()) {
+      static_cast<void>(std::fprintf(
+          stderr,
+          "note: a process that %s started ended before it could be examined, so the run "
+          "stands as it is, even if Wine lost that process\n",
+          launch.program.c_str()));
+    }
+    if (loss.empty() || !mayStartAgain()) {
       return false;
     }
-    warn("ended the process before its main (status 1, no output)", launch.program);
-    retried = true;
-    start();
+    logRetry(launch.program, loss);
+    startWithRetry();
     return true;
   }
+
+  [[nodiscard]] bool mayStartAgain() const { return underWine() && starts < kMostStarts; }
 
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
     for (;;) {
@@ -444,7 +547,8 @@ struct Child::Impl {
       if (run->out().waitUntil(seen, deadline)) {
         return true;
       }
-      if (!run->programEnded() || !restartIfLostBeforeMain()) {
+      // The output ended or the deadline passed; only a run that has ended can be judged lost.
+      if (!run->awaitEnd(launch.program, deadline).empty() || !restartIfLost()) {
         return false;
       }
     }
@@ -457,7 +561,7 @@ struct Child::Impl {
       if (!unended.empty()) {
         throw std::runtime_error(unended);
       }
-    } while (restartIfLostBeforeMain());
+    } while (restartIfLost());
     return run->outcome();
   }
 };
@@ -472,8 +576,8 @@ std::string Child::output() const { return impl_->run->out().text(); }
 bool Child::running() const { return !impl_->run->programEnded(); }
 
 void Child::send(const std::string& bytes) {
-  impl_->sent = true;
   impl_->run->write(bytes);
+  impl_->sent += bytes;
 }
 
 void Child::signalJob(int /*signalNumber*/) {

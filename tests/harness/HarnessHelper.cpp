@@ -3,12 +3,18 @@
 //   hold-output          starts a grandchild that holds standard output, writes its process id
 //                        and ends, leaving the grandchild behind
 //   sleep                waits five minutes, longer than any test may take
+//   exit N               ends with status N, writing nothing
+//   say-and-exit N       writes a line, then ends with status N
+//   start-and-exit N     starts a child that ends at once, waits for it, then ends with status N
+// Each start appends a byte to the file that HELPER_STARTS names, when it is set, so that a test
+// can count the starts that ran; the children it starts do not.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,14 @@ int main(int argc, char** argv) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): argv holds argc entries
   const std::vector<std::string> args(argv, argv + argc);
   const std::string mode = args.size() > 1 ? args[1] : "";
+  const int status = args.size() > 2 ? std::stoi(args[2]) : 0;
+  const DWORD size = GetEnvironmentVariableA("HELPER_STARTS", nullptr, 0);
+  if (size != 0) {
+    std::string starts(size, '\0');
+    starts.resize(GetEnvironmentVariableA("HELPER_STARTS", starts.data(), size));
+    std::ofstream(starts, std::ios::app) << '.';
+    SetEnvironmentVariableA("HELPER_STARTS", nullptr);
+  }
   if (mode == "hold-output") {
     HANDLE grandchild = startSelf("sleep");
     if (grandchild == nullptr) {
@@ -51,6 +65,21 @@ int main(int argc, char** argv) {
   if (mode == "sleep") {
     Sleep(5 * 60 * 1000);
     return 0;
+  }
+  if (mode == "exit") {
+    return status;
+  }
+  if (mode == "say-and-exit") {
+    std::puts("said");
+    return status;
+  }
+  if (mode == "start-and-exit") {
+    HANDLE child = startSelf("exit 0");
+    if (child == nullptr || WaitForSingleObject(child, INFINITE) != WAIT_OBJECT_0) {
+      return 2;
+    }
+    CloseHandle(child);
+    return status;
   }
   return 2;
 }
