@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness/ChildProcess.h"
 #include "programs/Programs.h"
@@ -27,6 +30,12 @@ using demo_test::withCrLf;
 
 // How long a run that waits for a key is watched to see that it goes on waiting.
 constexpr std::chrono::milliseconds kMoment{500};
+
+// A build that skips its pause one run in twenty must not pass: the chance that every one of
+// these runs, of all three programs, pauses anyway is 0.95^180, about one in ten thousand. They
+// run a few at a time, so that the test stays quick.
+constexpr std::size_t kManyRuns = 60;
+constexpr std::size_t kRunsAtOnce = 6;
 
 class WindowsProgramTest : public ::testing::TestWithParam<Program> {};
 
@@ -52,6 +61,21 @@ TEST_P(WindowsProgramTest, EmptyOrClosedInputEndsTheRun) {
     const Outcome outcome = demo_test::run(launchOf(GetParam().path, input));
     expectCleanExit(outcome);
     promptAfterTranscript(outcome.out, GetParam());
+  }
+}
+
+TEST_P(WindowsProgramTest, PausesInEveryOneOfManyRuns) {
+  for (std::size_t first = 0; first < kManyRuns; first += kRunsAtOnce) {
+    std::vector<std::unique_ptr<Child>> together(kRunsAtOnce);
+    for (std::unique_ptr<Child>& child : together) {
+      child = std::make_unique<Child>(launchOf(GetParam().path));
+    }
+    for (std::size_t run = 0; run < together.size(); ++run) {
+      SCOPED_TRACE(testing::Message() << "run " << first + run);
+      const Outcome outcome = together[run]->finish();
+      expectCleanExit(outcome);
+      promptAfterTranscript(outcome.out, GetParam());
+    }
   }
 }
 
