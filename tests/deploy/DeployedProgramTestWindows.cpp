@@ -17,7 +17,6 @@ using demo_test::launchOf;
 using demo_test::Outcome;
 using demo_test::Program;
 using demo_test::promptAfterTranscript;
-using demo_test::runToThePause;
 
 // Installed into a prefix and run from another folder, or unpacked from the ZIP and run in its
 // own folder, as a double-click does: each .exe runs on its own, with no DLL beside it.
@@ -34,7 +33,7 @@ TEST_P(DeployedProgramTest, RunsOnItsOwn) {
   const auto& [deployment, program] = GetParam();
   Launch launch = launchOf(program.in(deployment.binDir));
   launch.workingDir = deployment.runsInItsFolder ? deployment.binDir : ::testing::TempDir();
-  const Outcome outcome = runToThePause(launch, program);
+  const Outcome outcome = demo_test::run(launch);
   expectCleanExit(outcome);
   promptAfterTranscript(outcome.out, program);
 }

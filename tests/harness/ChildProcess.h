@@ -126,6 +126,10 @@ Outcome run(const Launch& launch);
 // Whether this is Windows under Wine, where a process start is lost now and then.
 bool underWine();
 
+// Under Wine, a run that Wine provably lost is started again, and each retry is appended as one
+// line to the file that this environment variable names, when the test runner sets it.
+inline constexpr const char* kWineRetryLogVariable = "DEMO_WINE_RETRY_LOG";
+
 }  // namespace demo_test
 
 #endif  // TESTS_HARNESS_CHILDPROCESS_H_

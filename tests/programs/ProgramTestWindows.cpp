@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <thread>
-#include <tuple>
+#include <vector>
 
 #include "harness/ChildProcess.h"
 #include "programs/Programs.h"
@@ -23,31 +22,29 @@ using demo_test::expectCleanExit;
 using demo_test::Input;
 using demo_test::Launch;
 using demo_test::launchOf;
-using demo_test::lostThePause;
 using demo_test::Outcome;
 using demo_test::Output;
 using demo_test::Program;
 using demo_test::promptAfterTranscript;
-using demo_test::runToThePause;
 using demo_test::withCrLf;
 
 // How long a run that waits for a key is watched to see that it goes on waiting.
 constexpr std::chrono::milliseconds kMoment{500};
 
+// A build that skips its pause one run in twenty must not pass: the chance that every one of
+// these runs, of all three programs, pauses anyway is 0.95^180, about one in ten thousand. They
+// run a few at a time, so that the test stays quick.
+constexpr std::size_t kManyRuns = 60;
+constexpr std::size_t kRunsAtOnce = 6;
+
 class WindowsProgramTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
   const std::string transcript = withCrLf(GetParam().transcript);
-  const auto promptShown = [&transcript](const std::string& out) {
+  Child child(launchOf(GetParam().path, Input::kPipe));
+  ASSERT_TRUE(child.waitUntil([&transcript](const std::string& out) {
     return out.size() > transcript.size();
-  };
-  auto started = std::make_unique<Child>(launchOf(GetParam().path, Input::kPipe));
-  if (!started->waitUntil(promptShown) && !started->running() &&
-      lostThePause(started->output(), GetParam())) {
-    started = std::make_unique<Child>(launchOf(GetParam().path, Input::kPipe));
-  }
-  Child& child = *started;
-  ASSERT_TRUE(child.waitUntil(promptShown)) << child.output();
+  })) << child.output();
   std::this_thread::sleep_for(kMoment);
   EXPECT_TRUE(child.running());
   const std::string prompt = promptAfterTranscript(child.output(), GetParam());
@@ -61,19 +58,34 @@ TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
 TEST_P(WindowsProgramTest, EmptyOrClosedInputEndsTheRun) {
   for (const Input input : {Input::kEmpty, Input::kClosed}) {
     SCOPED_TRACE(input == Input::kEmpty ? "empty" : "closed");
-    const Outcome outcome = runToThePause(launchOf(GetParam().path, input), GetParam());
+    const Outcome outcome = demo_test::run(launchOf(GetParam().path, input));
     expectCleanExit(outcome);
     promptAfterTranscript(outcome.out, GetParam());
+  }
+}
+
+TEST_P(WindowsProgramTest, PausesInEveryOneOfManyRuns) {
+  for (std::size_t first = 0; first < kManyRuns; first += kRunsAtOnce) {
+    std::vector<std::unique_ptr<Child>> together(kRunsAtOnce);
+    for (std::unique_ptr<Child>& child : together) {
+      child = std::make_unique<Child>(launchOf(GetParam().path));
+    }
+    for (std::size_t run = 0; run < together.size(); ++run) {
+      SCOPED_TRACE(testing::Message() << "run " << first + run);
+      const Outcome outcome = together[run]->finish();
+      expectCleanExit(outcome);
+      promptAfterTranscript(outcome.out, GetParam());
+    }
   }
 }
 
 TEST_P(WindowsProgramTest, ArgumentsChangeNothing) {
   Launch withArguments = launchOf(GetParam().path);
   withArguments.args = {"--help", "-", "", "PAUSE"};
-  const Outcome outcome = runToThePause(withArguments, GetParam());
+  const Outcome outcome = demo_test::run(withArguments);
   expectCleanExit(outcome);
   promptAfterTranscript(outcome.out, GetParam());
-  EXPECT_EQ(outcome.out, runToThePause(launchOf(GetParam().path), GetParam()).out);
+  EXPECT_EQ(outcome.out, demo_test::run(launchOf(GetParam().path)).out);
 }
 
 TEST_P(WindowsProgramTest, ClosedOutputStillEndsCleanly) {

@@ -44,8 +44,7 @@ class StandardBuildTest : public ::testing::TestWithParam<Program> {};
 
 // The interpreter's own PAUSE ends the run; its prompt continues the transcript.
 TEST_P(StandardBuildTest, WritesItsTranscriptThenTheInterpretersPrompt) {
-  const Outcome outcome =
-      demo_test::runToThePause(demo_test::launchOf(GetParam().path), GetParam());
+  const Outcome outcome = demo_test::run(demo_test::launchOf(GetParam().path));
   demo_test::expectCleanExit(outcome);
   demo_test::promptAfterTranscript(outcome.out, GetParam());
 }

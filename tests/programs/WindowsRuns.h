@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "harness/ChildProcess.h"
@@ -24,26 +23,6 @@ inline std::string promptAfterTranscript(const std::string& out, const Program& 
   EXPECT_NE(prompt, "");
   EXPECT_TRUE(prompt.empty() || (prompt.front() != '\r' && prompt.front() != '\n')) << prompt;
   return prompt;
-}
-
-// When Wine loses the interpreter that a program starts for its pause, the run just ends after
-// its whole transcript, with no prompt. Only that is run once more, and said; a program that
-// never pauses still fails, because it does so twice.
-inline bool lostThePause(const std::string& out, const Program& program) {
-  if (!underWine() || out != withCrLf(program.transcript)) {
-    return false;
-  }
-  static_cast<void>(std::fprintf(
-      stderr, "warning: %s showed no prompt under Wine; running it once more\n", program.name));
-  return true;
-}
-
-inline Outcome runToThePause(const Launch& launch, const Program& program) {
-  Outcome outcome = run(launch);
-  if (outcome.exited && outcome.status == 0 && lostThePause(outcome.out, program)) {
-    outcome = run(launch);
-  }
-  return outcome;
 }
 
 inline Launch launchOf(const std::string& program, Input input = Input::kEmpty) {
