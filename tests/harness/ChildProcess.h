@@ -58,10 +58,10 @@ struct Outcome {
   int status = -1;       // exit status, when exited
   int signalNumber = 0;  // the signal that ended it, when not exited (POSIX)
   // On a terminal, checked once every process of the run has ended:
-  // its mode is the one it had before the run, or with line editing the one its shell set
+  // whether its mode is the one from before the run, or with line editing the one its shell set
   bool terminalModeKept = false;
-  std::string unreadInput;        // bytes that were typed and that nothing read
-  int stopSignal = 0;             // the signal that stopped the job while finish() waited
+  std::string unreadInput;  // bytes that were typed and that nothing read
+  int stopSignal = 0;       // the signal that stopped the job while finish() waited
 };
 
 // A running program. Every wait has the launch's deadline. Until the end, the child owns every

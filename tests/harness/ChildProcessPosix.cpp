@@ -506,14 +506,14 @@ struct Child::Impl {
   int waitStatus = 0;  // the program's, once it has ended
   bool jobEnded = false;
   bool statusKnown = false;  // on a terminal: whether the shell told how the job ended
-  int stopSignal = 0;  // set while the job is stopped
-  UniqueFd input;      // the parent's end of the child's standard input
-  UniqueFd output;     // standard output, or the terminal's master side
-  UniqueFd error;      // standard error
-  UniqueFd lifeline;   // ends when every process of the run has ended
-  UniqueFd events;     // on a terminal: what the job-control shell tells
-  UniqueFd control;    // on a terminal: what it is told
-  UniqueFd terminal;   // the terminal's own side, held so that its state outlives the child
+  int stopSignal = 0;        // set while the job is stopped
+  UniqueFd input;            // the parent's end of the child's standard input
+  UniqueFd output;           // standard output, or the terminal's master side
+  UniqueFd error;            // standard error
+  UniqueFd lifeline;         // ends when every process of the run has ended
+  UniqueFd events;           // on a terminal: what the job-control shell tells
+  UniqueFd control;          // on a terminal: what it is told
+  UniqueFd terminal;         // the terminal's own side, held so that its state outlives the child
   termios modeBefore{};
   std::string out;
   std::string err;

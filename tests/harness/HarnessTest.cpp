@@ -92,8 +92,8 @@ struct Leftover {
 void PrintTo(const Leftover& leftover, std::ostream* os) { *os << leftover.name; }
 
 const Leftover kLeftovers[] = {
-    {"ProgramThatNeverEnds", "exec >\"$0\"; echo started; exec sleep 117",
-     "did not end within 1 s", false},
+    {"ProgramThatNeverEnds", "exec >\"$0\"; echo started; exec sleep 117", "did not end within 1 s",
+     false},
     // It holds none of the harness's pipes: only the lifeline shows that it still runs.
     {"ProcessThatOutlivesIt", "(echo started; exec sleep 117) >\"$0\" 2>/dev/null & exit 0",
      "ended, but a process it started still runs after 1 s", true},

@@ -124,8 +124,9 @@ class PauseUnder {
     demo_test::writeScript(pause_, script);
     path_ = pauseDir + ":" + toolsDir + ":" + demo_test::parentPath();
     if (slowStty) {
-      demo_test::writeScript(slowDir + "/stty", "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " +
-                                                    stty + " \"$@\"\n");
+      demo_test::writeScript(
+          slowDir + "/stty",
+          "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
       sttyCalls_ = slowDir + "/calls";
       path_ = slowDir + ":" + path_;
     }
@@ -167,11 +168,11 @@ class PauseUnder {
 
 // What ends the pause.
 enum class Way {
-  kKeys,            // the pieces, typed kKeyGap apart, a moment after the prompt shows
-  kKeysAtPrompt,    // the pieces, typed the moment the prompt's first byte shows
-  kSignalToJob,     // a signal to every process of the job, as the terminal sends Ctrl-C
-  kSignalToPause,    // a signal to the pause script alone
-  kStopAndContinue,  // SIGSTOP to the job, then fg, and then the pieces
+  kKeys,               // the pieces, typed kKeyGap apart, a moment after the prompt shows
+  kKeysAtPrompt,       // the pieces, typed the moment the prompt's first byte shows
+  kSignalToJob,        // a signal to every process of the job, as the terminal sends Ctrl-C
+  kSignalToPause,      // a signal to the pause script alone
+  kStopAndContinue,    // SIGSTOP to the job, then fg, and then the pieces
   kStopWhileDraining,  // the first piece, SIGSTOP to the job as it drains the rest, then fg
   kStopWhileRestoring  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
 };
