@@ -64,6 +64,13 @@ struct Outcome {
   int stopSignal = 0;       // the signal that stopped the job while finish() waited
 };
 
+// How a terminal's mode has a read wait.
+struct TerminalReads {
+  bool byLine = true;     // canonical: for a whole line
+  int minimumBytes = 0;   // otherwise: for this many bytes,
+  int timeoutTenths = 0;  // or with none, this many tenths of a second
+};
+
 // A running program. Every wait has the launch's deadline. Until the end, the child owns every
 // process it started: the destructor ends all of them that may still run, so that a failing test
 // leaves nothing behind. On POSIX that means every process in the program's process group; one
@@ -106,6 +113,8 @@ class Child {
   // On a terminal: waits until its mode is no longer the one it had before the run, as when a
   // program has set its own. False at the deadline.
   bool waitUntilTerminalModeChanges();
+  // On a terminal: how its mode has a read wait, now.
+  [[nodiscard]] TerminalReads terminalReads() const;
   // Closes the child's input, collects what it writes until it and every process it started
   // have ended, and tells how it ended.
   Outcome finish();

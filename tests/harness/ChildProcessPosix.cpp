@@ -69,15 +69,22 @@ class UniqueFd {
   int fd_;
 };
 
+// Where every process of a run keeps the lifeline: high up, where a script's own redirections,
+// such as `exec 3<&0`, do not reach it. No descriptor of the harness takes it.
+constexpr int kLifelineFd = 199;
+
 // Every descriptor the harness makes is close-on-exec and above the standard three, so that the
 // child's redirections can never overwrite one another, even when this process was started with
 // 0, 1 or 2 closed.
 UniqueFd aboveStdio(UniqueFd fd, const std::string& what) {
-  const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) {
+  UniqueFd moved(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (moved.get() == kLifelineFd) {
+    moved = UniqueFd(fcntl(moved.get(), F_DUPFD_CLOEXEC, kLifelineFd + 1));
+  }
+  if (!moved) {
     fail(what);
   }
-  return UniqueFd(moved);
+  return moved;
 }
 
 UniqueFd owned(int fd, const std::string& what) {
@@ -282,10 +289,9 @@ struct ChildPlan {
   int terminal = -1;  // on a terminal: the shell's controlling terminal, the job's 0, 1 and 2
   int events = -1;    // the shell's ends of its two pipes to the harness
   int control = -1;
-  // The harness's own ends, which a shell that does not exec must close itself: while it held
-  // the writing end of its own control pipe, it would never see that pipe end.
-  std::array<int, 3> harnessEnds{-1, -1, -1};
-  // Every descriptor of the test runner lies below this; the shell keeps only the plan's.
+  // How far up a shell that does not exec closes what it inherited: the test runner's
+  // descriptors, and the harness's own ends of its pipes (while it held the writing end of its
+  // control pipe, it would never see that pipe end).
   int descriptorLimit = 0;
   bool lineEditing = false;
   const char* workingDir = nullptr;
@@ -331,8 +337,6 @@ bool resetSignals() {
          sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
-constexpr int kLifelineFd = 199;
-
 // The last steps of every program's start: its standard streams, the lifeline, its folder, exec.
 [[noreturn]] void execProgram(const ChildPlan& plan, int input, int output, int error) {
   if (!resetSignals()) {
@@ -352,11 +356,7 @@ constexpr int kLifelineFd = 199;
   if (!redirect(error, STDERR_FILENO)) {
     failInChild(plan.report, Step::kError);
   }
-  // High up, where a script's own redirections, such as `exec 3<&0`, do not reach it.
-  const bool lifelineKept = plan.lifeline == kLifelineFd
-                                ? fcntl(kLifelineFd, F_SETFD, 0) == 0
-                                : dup2(plan.lifeline, kLifelineFd) == kLifelineFd;
-  if (!lifelineKept) {
+  if (dup2(plan.lifeline, kLifelineFd) != kLifelineFd) {
     failInChild(plan.report, Step::kLifeline);
   }
   if (plan.workingDir != nullptr && chdir(plan.workingDir) != 0) {
@@ -388,11 +388,15 @@ termios lineEditorMode(termios mode) {
   return mode;
 }
 
-// What such a shell does once a job has ended: it puts back the mode it had before the job, as
-// bash does after a job that a signal ended, in the form its line editor reads in, and shows its
-// prompt.
-void takeTerminalForLineEditing(const termios& before) {
-  const termios mode = lineEditorMode(before);
+// What such a shell does once a job has ended, as bash does: after a job that a signal ended it
+// puts back the mode it had before the job, and after one that exited it keeps the mode the job
+// left; either in the form its line editor reads in. Then it shows its prompt.
+void takeTerminalForLineEditing(const termios& before, bool jobExited) {
+  termios mode = before;
+  if (jobExited) {
+    static_cast<void>(tcgetattr(STDIN_FILENO, &mode));
+  }
+  mode = lineEditorMode(mode);
   static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &mode));
   static_cast<void>(write(STDOUT_FILENO, kShellPrompt, std::strlen(kShellPrompt)));
 }
@@ -460,7 +464,7 @@ void takeTerminalForLineEditing(const termios& before) {
     static_cast<void>(tcsetpgrp(STDIN_FILENO, getpgrp()));
     if (info.si_code != CLD_STOPPED) {
       if (plan.lineEditing) {
-        takeTerminalForLineEditing(shellMode);
+        takeTerminalForLineEditing(shellMode, info.si_code == CLD_EXITED);
       }
       int status = 0;
       if (info.si_code == CLD_EXITED) {
@@ -551,14 +555,15 @@ struct Child::Impl {
       events = std::move(told.read);
       plan.control = keep(std::move(telling.read));
       control = std::move(telling.write);
-      plan.harnessEnds = {output.get(), events.get(), control.get()};
     } else {
       planStreams(plan, keep);
     }
     Pipe report = makePipe();
     plan.report = report.write.get();
     plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
-    plan.descriptorLimit = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65'536L));
+    // A test runner opens few descriptors, so a limit beyond this is never reached.
+    const long openMax = sysconf(_SC_OPEN_MAX);
+    plan.descriptorLimit = static_cast<int>(openMax > 0 ? std::min(openMax, 65'536L) : 1'024L);
     plan.lineEditing = launch.lineEditing;
     plan.program = program.c_str();
     plan.argv = argv.data();
@@ -968,7 +973,8 @@ void Child::signalProcessOfJob(int processId, int signalNumber) {
     throw std::logic_error("the job has been let go");
   }
   // While the job's leader is unreaped no other group can take its id, so a process in it is one
-  // of the job's, even if the id it had was reused.
+  // of the job's. Only if the process ended and its id were taken again between these two calls
+  // could a stranger be signalled.
   if (processId <= 0 || getpgid(processId) != impl_->job) {
     throw std::runtime_error("process " + std::to_string(processId) + " is not in the job");
   }
@@ -1003,6 +1009,21 @@ bool Child::waitUntilTerminalModeChanges() {
     throw std::logic_error("the child has no terminal");
   }
   return impl_->waitUntilTerminalModeChanges();
+}
+
+TerminalReads Child::terminalReads() const {
+  if (!impl_->launch.terminal) {
+    throw std::logic_error("the child has no terminal");
+  }
+  termios mode{};
+  if (tcgetattr(impl_->terminal.get(), &mode) != 0) {
+    fail("tcgetattr");
+  }
+  TerminalReads reads;
+  reads.byLine = (mode.c_lflag & ICANON) != 0;
+  reads.minimumBytes = mode.c_cc[VMIN];
+  reads.timeoutTenths = mode.c_cc[VTIME];
+  return reads;
 }
 
 Outcome Child::finish() { return impl_->finish(); }

@@ -593,6 +593,9 @@ void Child::continueInForeground() {
 void Child::resetTerminalMode() {
   throw std::logic_error("the harness has no terminal on Windows");
 }
+TerminalReads Child::terminalReads() const {
+  throw std::logic_error("the harness has no terminal on Windows");
+}
 bool Child::waitUntilTerminalModeChanges() {
   throw std::logic_error("the harness has no terminal on Windows");
 }

@@ -116,7 +116,8 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
     Child child(launch);
     ASSERT_TRUE(witness.awaitStarted());
     // So that the message is about what outlives it, however slow the machine.
-    while (leftover.programEnds && child.running()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (leftover.programEnds && child.running() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     try {
@@ -155,6 +156,36 @@ TEST(Harness, AskingWhetherItRunsKeepsItsProcessesOwned) {
     EXPECT_THROW(static_cast<void>(child.finish()), std::runtime_error);
   }
   EXPECT_TRUE(witness.awaitGone()) << "the harness left a process running";
+}
+
+// The job-control shell does not exec, so it would keep whatever the test runner has open, and
+// pass it on to the job: a pipe whose end it held would never end.
+TEST(Harness, JobOnATerminalHoldsNothingOfTheTestRunner) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);  // not close-on-exec, as a careless library would leave it
+  Launch launch;
+  launch.program = "sleep";
+  launch.args = {"30"};
+  launch.terminal = true;
+  Child child(launch);
+  static_cast<void>(close(ends[1]));
+  pollfd ready{ends[0], POLLIN, 0};
+  std::array<char, 1> byte{};
+  const bool ended = poll(&ready, 1, 20'000) == 1 && read(ends[0], byte.data(), byte.size()) == 0;
+  EXPECT_TRUE(ended) << "a process of the run holds the pipe";
+  static_cast<void>(close(ends[0]));
+}
+
+// A process id that a test read from a file may name a process outside the job; signal 0 only
+// asks, so a harness that let it through does no harm here.
+TEST(Harness, SignalsOnlyAProcessOfTheJob) {
+  Launch launch;
+  launch.program = "sleep";
+  launch.args = {"30"};
+  launch.terminal = true;
+  Child child(launch);
+  EXPECT_THROW(child.signalProcessOfJob(getpid(), 0), std::runtime_error);
+  EXPECT_THROW(child.signalProcessOfJob(0, 0), std::runtime_error);
 }
 
 // On a terminal the program is a job of a job-control shell, as at a prompt, so a stop request
