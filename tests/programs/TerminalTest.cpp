@@ -173,7 +173,7 @@ enum class Way {
   kSignalToJob,        // a signal to every process of the job, as the terminal sends Ctrl-C
   kSignalToPause,      // a signal to the pause script alone
   kStopAndContinue,    // SIGSTOP to the job, then fg, and then the pieces
-  kStopWhileDraining,  // the first piece, SIGSTOP to the job as it drains the rest, then fg
+  kStopWhileDraining,  // SIGSTOP to the job as it drains a held key, fg, then the pieces
   kStopWhileRestoring  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
 };
 
@@ -238,7 +238,8 @@ const std::vector<Ending>& endings() {
       {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
-      {"StoppedWhileDraining", Way::kStopWhileDraining, {"j"}},
+      {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
+      {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j"}},
       {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
       // The shell has set its own mode and shown its prompt before the pause is done: the pause
       // must leave both as they are, and not put back the mode from before.
@@ -276,6 +277,31 @@ void stopAndContinue(Child& child) {
   EXPECT_TRUE(child.waitUntilStopped());
   child.resetTerminalMode();
   child.continueInForeground();
+}
+
+// Types the pieces once the continued pause has set its mode again: before, they would be echoed.
+void typeOnceContinued(Child& child, const std::vector<std::string>& pieces) {
+  if (child.waitUntilTerminalModeChanges()) {
+    typePieces(child, pieces);
+  } else {
+    ADD_FAILURE() << "the pause did not set its mode again when it was continued";
+    child.signalJob(SIGKILL);
+  }
+}
+
+// Holds a key down until the terminal shows that the pause drains, a read waiting for quiet, not
+// for a key. True then, just after a repeat, so that the pause goes on draining for a while.
+bool holdKeyUntilDraining(Child& child) {
+  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    child.send("j");
+    const demo_test::TerminalReads reads = child.terminalReads();
+    if (!reads.byLine && reads.minimumBytes == 0 && reads.timeoutTenths > 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(kKeyGap);
+  }
+  return false;
 }
 
 // Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
@@ -319,26 +345,28 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         child.signalProcessOfJob(pause.pid(), ending.signalNumber);
         break;
       case Way::kStopWhileDraining:
-        // Continued, it drains in its own mode again and ends as the input stays quiet; read in
-        // the shell's mode, the drain would wait for a whole line.
-        typePieces(child, ending.pieces);
-        std::this_thread::sleep_for(kKeyGap);
-        stopAndContinue(child);
+        // Continued, it drains in its own mode again: it takes the rest of the held key, and ends
+        // as the input stays quiet. A read begun again in the shell's mode would wait for a key.
+        if (holdKeyUntilDraining(child)) {
+          stopAndContinue(child);
+          if (!ending.pieces.empty()) {
+            typeOnceContinued(child, ending.pieces);
+          }
+        } else {
+          ADD_FAILURE() << "the pause never drained";
+          child.signalJob(SIGKILL);
+        }
         break;
       case Way::kStopWhileRestoring:
-        // Continued as it ends, it must not set its waiting mode again.
+        // Continued as it ends, it must not set its waiting mode again. yash cannot show that
+        // fault: it runs no trap while another one runs.
         child.signalProcessOfJob(pause.pid(), ending.signalNumber);
         EXPECT_TRUE(pause.waitUntilRestoring());
         stopAndContinue(child);
         break;
       case Way::kStopAndContinue:
         stopAndContinue(child);
-        if (child.waitUntilTerminalModeChanges()) {
-          typePieces(child, ending.pieces);
-        } else {
-          ADD_FAILURE() << "the pause did not set its mode again when it was continued";
-          child.signalJob(SIGKILL);
-        }
+        typeOnceContinued(child, ending.pieces);
         break;
       case Way::kKeysAtPrompt:
         break;
