@@ -7,11 +7,12 @@
 // name avoids the characters Windows forbids in a file name.
 //
 // MSVC keeps __cplusplus at 199711L unless /Zc:__cplusplus is given; _MSVC_LANG holds the
-// standard it really compiles. MSVC before 2015 Update 3 has neither, nor any C++98 mode.
+// standard it really compiles. MSVC before 2015 Update 3 has no _MSVC_LANG and no standard
+// switch; of those, 2015 (version 19) is the first with the C++11 the programs use.
 #if defined(_MSVC_LANG)
 #define DEMO_BELOW_CPP11 (_MSVC_LANG < 201103L)
 #elif defined(_MSC_VER)
-#define DEMO_BELOW_CPP11 0
+#define DEMO_BELOW_CPP11 (_MSC_VER < 1900)
 #else
 #define DEMO_BELOW_CPP11 (__cplusplus < 201103L)
 #endif
