@@ -239,7 +239,7 @@ const std::vector<Ending>& endings() {
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
       {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
-      {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j"}},
+      {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
       {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
       // The shell has set its own mode and shown its prompt before the pause is done: the pause
       // must leave both as they are, and not put back the mode from before.
@@ -270,12 +270,18 @@ void typePieces(Child& child, const std::vector<std::string>& pieces) {
   }
 }
 
-// A stopped job is continued as `fg` does it, after its shell has put back its own mode, as one
-// with line editing does; so the pause must set its mode again.
-void stopAndContinue(Child& child) {
+// A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
+// own mode, so the pause must set its mode again; one without leaves the pause's mode as it is.
+void stopAndContinue(Child& child, bool shellResetsMode = true) {
   child.signalJob(SIGSTOP);
   EXPECT_TRUE(child.waitUntilStopped());
-  child.resetTerminalMode();
+  if (shellResetsMode) {
+    // The kernel passes a key to the terminal a moment after it is typed; a key typed just before
+    // the stop must meet the pause's mode, not be echoed in the shell's. The job is stopped, so
+    // the wait changes nothing for it.
+    std::this_thread::sleep_for(kMoment);
+    child.resetTerminalMode();
+  }
   child.continueInForeground();
 }
 
@@ -345,13 +351,13 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         child.signalProcessOfJob(pause.pid(), ending.signalNumber);
         break;
       case Way::kStopWhileDraining:
-        // Continued, it drains in its own mode again: it takes the rest of the held key, and ends
-        // as the input stays quiet. A read begun again in the shell's mode would wait for a key.
+        // Continued, it drains in its own mode again and ends as the input stays quiet: a read
+        // begun again in the shell's mode would wait for a key. A key still held after fg, under
+        // a shell that keeps the pause's mode (so none of it is echoed), is drained too.
         if (holdKeyUntilDraining(child)) {
-          stopAndContinue(child);
-          if (!ending.pieces.empty()) {
-            typeOnceContinued(child, ending.pieces);
-          }
+          const bool keyStillHeld = !ending.pieces.empty();
+          stopAndContinue(child, !keyStillHeld);
+          typePieces(child, ending.pieces);
         } else {
           ADD_FAILURE() << "the pause never drained";
           child.signalJob(SIGKILL);
