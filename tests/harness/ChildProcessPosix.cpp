@@ -865,10 +865,7 @@ struct Child::Impl {
   // of the run has ended, while the shell still leads the session, its mode is compared with the
   // one from before, and what is still in flight either way is read.
   void checkTerminal(Outcome& outcome) {
-    termios modeAfter{};
-    if (tcgetattr(terminal.get(), &modeAfter) != 0) {
-      fail("tcgetattr");
-    }
+    const termios modeAfter = terminalMode();
     outcome.terminalModeKept =
         sameMode(launch.lineEditing ? lineEditorMode(modeBefore) : modeBefore, modeAfter);
     readTerminalRest(modeAfter, outcome);
@@ -918,14 +915,30 @@ struct Child::Impl {
     }
   }
 
+  [[nodiscard]] termios terminalMode() const {
+    termios mode{};
+    if (tcgetattr(terminal.get(), &mode) != 0) {
+      fail("tcgetattr");
+    }
+    return mode;
+  }
+
+  // A call that only a terminal, or a job still held, can answer.
+  void requireTerminal(const char* what) const {
+    if (!launch.terminal) {
+      throw std::logic_error(what);
+    }
+  }
+  void requireJob() const {
+    if (reaped) {
+      throw std::logic_error("the job has been let go");
+    }
+  }
+
   bool waitUntilTerminalModeChanges() {
     const auto until = deadline();
     for (;;) {
-      termios now{};
-      if (tcgetattr(terminal.get(), &now) != 0) {
-        fail("tcgetattr");
-      }
-      if (!sameMode(modeBefore, now)) {
+      if (!sameMode(modeBefore, terminalMode())) {
         return true;
       }
       if (Clock::now() >= until) {
@@ -960,18 +973,14 @@ void Child::send(const std::string& bytes) {
 
 // The job's leader is never reaped before the harness lets go, so its group is the run's.
 void Child::signalJob(int signalNumber) {
-  if (impl_->reaped) {
-    throw std::logic_error("the job has been let go");
-  }
+  impl_->requireJob();
   if (kill(-impl_->job, signalNumber) != 0) {
     fail("kill");
   }
 }
 
 void Child::signalProcessOfJob(int processId, int signalNumber) {
-  if (impl_->reaped) {
-    throw std::logic_error("the job has been let go");
-  }
+  impl_->requireJob();
   // While the job's leader is unreaped no other group can take its id, so a process in it is one
   // of the job's. Only if the process ended and its id were taken again between these two calls
   // could a stranger be signalled.
@@ -984,41 +993,28 @@ void Child::signalProcessOfJob(int processId, int signalNumber) {
 }
 
 bool Child::waitUntilStopped() {
-  if (!impl_->launch.terminal) {
-    throw std::logic_error("only a job on a terminal stops and continues");
-  }
+  impl_->requireTerminal("only a job on a terminal stops and continues");
   return impl_->waitUntilStopped();
 }
 
 void Child::continueInForeground() {
-  if (!impl_->launch.terminal) {
-    throw std::logic_error("only a job on a terminal stops and continues");
-  }
+  impl_->requireTerminal("only a job on a terminal stops and continues");
   impl_->continueInForeground();
 }
 
 void Child::resetTerminalMode() {
-  if (!impl_->launch.terminal) {
-    throw std::logic_error("the child has no terminal");
-  }
+  impl_->requireTerminal("the child has no terminal");
   impl_->resetTerminalMode();
 }
 
 bool Child::waitUntilTerminalModeChanges() {
-  if (!impl_->launch.terminal) {
-    throw std::logic_error("the child has no terminal");
-  }
+  impl_->requireTerminal("the child has no terminal");
   return impl_->waitUntilTerminalModeChanges();
 }
 
 TerminalReads Child::terminalReads() const {
-  if (!impl_->launch.terminal) {
-    throw std::logic_error("the child has no terminal");
-  }
-  termios mode{};
-  if (tcgetattr(impl_->terminal.get(), &mode) != 0) {
-    fail("tcgetattr");
-  }
+  impl_->requireTerminal("the child has no terminal");
+  const termios mode = impl_->terminalMode();
   TerminalReads reads;
   reads.byLine = (mode.c_lflag & ICANON) != 0;
   reads.minimumBytes = mode.c_cc[VMIN];

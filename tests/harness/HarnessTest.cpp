@@ -158,16 +158,21 @@ TEST(Harness, AskingWhetherItRunsKeepsItsProcessesOwned) {
   EXPECT_TRUE(witness.awaitGone()) << "the harness left a process running";
 }
 
+// A job on a terminal that outlives the test, which ends it.
+Launch sleeperOnATerminal() {
+  Launch launch;
+  launch.program = "sleep";
+  launch.args = {"30"};
+  launch.terminal = true;
+  return launch;
+}
+
 // The job-control shell does not exec, so it would keep whatever the test runner has open, and
 // pass it on to the job: a pipe whose end it held would never end.
 TEST(Harness, JobOnATerminalHoldsNothingOfTheTestRunner) {
   std::array<int, 2> ends{};
   ASSERT_EQ(pipe(ends.data()), 0);  // not close-on-exec, as a careless library would leave it
-  Launch launch;
-  launch.program = "sleep";
-  launch.args = {"30"};
-  launch.terminal = true;
-  Child child(launch);
+  Child child(sleeperOnATerminal());
   static_cast<void>(close(ends[1]));
   pollfd ready{ends[0], POLLIN, 0};
   std::array<char, 1> byte{};
@@ -179,11 +184,7 @@ TEST(Harness, JobOnATerminalHoldsNothingOfTheTestRunner) {
 // A process id that a test read from a file may name a process outside the job; signal 0 only
 // asks, so a harness that let it through does no harm here.
 TEST(Harness, SignalsOnlyAProcessOfTheJob) {
-  Launch launch;
-  launch.program = "sleep";
-  launch.args = {"30"};
-  launch.terminal = true;
-  Child child(launch);
+  Child child(sleeperOnATerminal());
   EXPECT_THROW(child.signalProcessOfJob(getpid(), 0), std::runtime_error);
   EXPECT_THROW(child.signalProcessOfJob(0, 0), std::runtime_error);
 }
