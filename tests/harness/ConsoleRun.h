@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Screen.h"
 
 namespace demo_test {
 
@@ -22,7 +23,8 @@ struct ConsoleLaunch {
 };
 
 struct ConsoleOutcome {
-  std::string rendered;  // everything the console sent to show itself: text and VT sequences
+  Screen screen;         // what the console showed at the end
+  std::string rendered;  // everything it sent to show it: text and VT sequences
   int status = -1;       // the program's exit status
   std::string err;       // what the harness's launcher said about a failure of its own
   // The file name of each process that ran in the run's job, in the order they started: the
@@ -45,10 +47,11 @@ class ConsoleRun {
   ConsoleRun(ConsoleRun&&) = delete;
   ConsoleRun& operator=(ConsoleRun&&) = delete;
 
-  // Reads what the console renders until `seen` holds for all of it so far. False if the
+  // Reads what the console renders until `seen` holds for the screen it shows. False if the
   // rendering ends, or the deadline passes, first.
-  bool waitUntil(const std::function<bool(const std::string&)>& seen);
-  // Everything rendered so far.
+  bool waitUntil(const std::function<bool(const Screen&)>& seen);
+  // What the console shows now, and everything it sent to show it.
+  [[nodiscard]] Screen screen() const;
   [[nodiscard]] std::string rendered() const;
   // Types at the console's keyboard.
   void type(const std::string& keys);

@@ -53,9 +53,19 @@ Launch launcherOf(const ConsoleLaunch& launch) {
 
 struct ConsoleRun::Impl {
   RetryingRun run;
+  short columns;
+  short rows;
 
   explicit Impl(const ConsoleLaunch& launch)
-      : run(launcherOf(launch), launch.program + " on a console") {}
+      : run(launcherOf(launch), launch.program + " on a console"),
+        columns(launch.columns),
+        rows(launch.rows) {}
+
+  [[nodiscard]] Screen screenOf(const std::string& rendered) const {
+    Screen screen(columns, rows);
+    screen.feed(rendered);
+    return screen;
+  }
 
   // The processes of the run that are the program's: all but the launcher on the console, whose
   // file is the first launcher's, and the console's host.
@@ -75,9 +85,11 @@ struct ConsoleRun::Impl {
 ConsoleRun::ConsoleRun(const ConsoleLaunch& launch) : impl_(std::make_unique<Impl>(launch)) {}
 ConsoleRun::~ConsoleRun() = default;
 
-bool ConsoleRun::waitUntil(const std::function<bool(const std::string&)>& seen) {
-  return impl_->run.waitUntil(seen);
+bool ConsoleRun::waitUntil(const std::function<bool(const Screen&)>& seen) {
+  return impl_->run.waitUntil(
+      [this, &seen](const std::string& rendered) { return seen(impl_->screenOf(rendered)); });
 }
+Screen ConsoleRun::screen() const { return impl_->screenOf(rendered()); }
 std::string ConsoleRun::rendered() const { return impl_->run.current().out().text(); }
 void ConsoleRun::type(const std::string& keys) { impl_->run.send(keys); }
 
@@ -94,6 +106,7 @@ std::vector<std::string> ConsoleRun::running() const {
 ConsoleOutcome ConsoleRun::finish() {
   const Outcome ended = impl_->run.finish(false);
   ConsoleOutcome outcome;
+  outcome.screen = impl_->screenOf(ended.out);
   outcome.rendered = ended.out;
   outcome.status = ended.status;
   outcome.err = ended.err;
