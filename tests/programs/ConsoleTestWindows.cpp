@@ -86,6 +86,8 @@ void expectTranscriptThenPrompt(const Screen& screen, const Program& program) {
 // its interpreter are all that ran, each once.
 void expectTheKeyEndsTheRun(ConsoleRun& run, const Program& program) {
   ASSERT_FALSE(run.waitUntil(showsASecondPrompt)) << run.screen().text();
+  // The console has ended, so every process of the run has.
+  ASSERT_EQ(run.running(), std::vector<std::string>{}) << "the key did not end the pause";
   const ConsoleOutcome outcome = run.finish();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
