@@ -101,12 +101,13 @@ TEST_P(ConsoleTest, ShowsTheTranscriptThenThePromptAndWaitsForAKey) {
   ConsoleRun run(launchOf(GetParam()));
   ASSERT_TRUE(run.waitUntil(showsThePrompt)) << run.screen().text();
   const std::string shown = run.screen().text();
-  expectTranscriptThenPrompt(run.screen(), GetParam());
 
   std::this_thread::sleep_for(kMoment);
   ASSERT_EQ(run.running(), (std::vector<std::string>{fileNameOf(GetParam()), "cmd.exe"}))
       << "the pause no longer waits";
-  EXPECT_EQ(run.screen().text(), shown);
+  const Screen screen = run.screen();
+  EXPECT_EQ(screen.text(), shown) << "the screen changed while the pause waited";
+  expectTranscriptThenPrompt(screen, GetParam());
 
   run.type("x");
   expectTheKeyEndsTheRun(run, GetParam());
