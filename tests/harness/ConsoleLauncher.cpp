@@ -44,15 +44,15 @@ int statusOf(const PROCESS_INFORMATION& created) {
 }
 
 // On the console: the command line, with the console's own handles as its standard ones.
-int runOnTheConsole(std::string commandLine) {
+int runOnTheConsole(const std::string& commandLine) {
   SetEnvironmentVariableA(kOnConsoleVariable, nullptr);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const auto open = [&inherit](const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        &inherit, OPEN_EXISTING, 0, nullptr);
   };
-  HANDLE const keyboard = open("CONIN$");
-  HANDLE const screen = open("CONOUT$");
+  HANDLE keyboard = open("CONIN$");
+  HANDLE screen = open("CONOUT$");
   if (keyboard == INVALID_HANDLE_VALUE || screen == INVALID_HANDLE_VALUE) {
     return kLauncherFailed;  // no console to say it on, and no standard error of its own
   }
@@ -62,9 +62,10 @@ int runOnTheConsole(std::string commandLine) {
   startup.hStdInput = keyboard;
   startup.hStdOutput = screen;
   startup.hStdError = screen;
+  std::string line = commandLine;  // CreateProcessA may write to it
   PROCESS_INFORMATION created{};
-  if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &created) == 0) {
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &created) == 0) {
     const std::string said =
         "console_launcher: CreateProcess failed, error " + std::to_string(GetLastError()) + "\n";
     DWORD written = 0;
