@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "harness/ChildProcess.h"
+#include "harness/ConsoleRun.h"
 
 namespace {
 
 using demo_test::Child;
+using demo_test::ConsoleLaunch;
+using demo_test::ConsoleRun;
 using demo_test::kWineRetryLogVariable;
 using demo_test::Launch;
 using demo_test::Outcome;
@@ -172,6 +175,49 @@ TEST(WindowsHarness, StartsAgainOnlyARunThatWineProvablyLost) {
     }
     std::filesystem::remove(starts);
   }
+}
+
+ConsoleLaunch helperOnAConsole(std::vector<std::string> args) {
+  ConsoleLaunch launch;
+  launch.program = HARNESS_HELPER_PATH;
+  launch.args = std::move(args);
+  return launch;
+}
+
+// A console whose program never ends: the run fails at its deadline, and letting it go ends the
+// program and the console's host, whose rendering would otherwise never end.
+TEST(WindowsHarness, AConsoleThatNeverEndsFailsTheRunInsteadOfHangingIt) {
+  ConsoleLaunch launch = helperOnAConsole({"sleep"});
+  launch.patience = std::chrono::seconds(10);
+  ConsoleRun run(launch);
+  try {
+    run.finish();
+    ADD_FAILURE() << "finish() returned while the program ran";
+  } catch (const std::runtime_error& error) {
+    EXPECT_TRUE(says(error.what(), "did not end within the deadline")) << error.what();
+  }
+  EXPECT_EQ(run.running(), std::vector<std::string>{"harness_helper.exe"});
+}
+
+// The harness's launcher starts the console's host and itself again before the program, so a
+// console run that ends at once with status 1, as a run that Wine lost before its main does on
+// pipes, has run, and stands; its program started once.
+TEST(WindowsHarness, AConsoleRunThatRanIsNotStartedAgain) {
+  ScratchRetryLog log;
+  const std::string starts = scratchFile("starts");
+  SetEnvironmentVariableA("HELPER_STARTS", starts.c_str());
+  const demo_test::ConsoleOutcome outcome = ConsoleRun(helperOnAConsole({"exit", "1"})).finish();
+  SetEnvironmentVariableA("HELPER_STARTS", nullptr);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.started, std::vector<std::string>{"harness_helper.exe"});
+  // Wine may lose a start of its own here too: every retry is of a run that did not run.
+  const std::vector<std::string> lines = log.take();
+  EXPECT_EQ(linesOf(starts), std::vector<std::string>{"."}) << lines.size() << " retries";
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(says(line, "before its main")) << line;
+    log.passOn(line);
+  }
+  std::filesystem::remove(starts);
 }
 
 }  // namespace
