@@ -43,15 +43,16 @@ function(wine_run)
   set(${run_RESULT} "${result}" PARENT_SCOPE)
 endfunction()
 
-# What the prefix was made by: the prefix's architecture, Wine's version, and its loaders and
-# servers as installed. Installing 32-bit Wine beside 64-bit Wine adds a loader (on Debian,
+# What the prefix was made by: this script, the prefix's architecture, Wine's version, and its
+# loaders and servers as installed. Installing 32-bit Wine beside 64-bit Wine adds a loader (on Debian,
 # wine32:i386 adds /usr/lib/wine/wine), and a 64-bit prefix made before that has no 32-bit half,
 # so even its 64-bit programs fail to load (kernel32.dll, status c0000135); another version of
 # Wine replaces them all.
 function(wine_fingerprint out)
   execute_process(COMMAND "${WINE}" --version OUTPUT_VARIABLE version ERROR_QUIET
     OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 60)
-  set(lines "${ARCH}" "${version}")
+  file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" script)
+  set(lines "${ARCH}" "${version}" "WinePrefix.cmake ${script}")
   set(dirs "")
   foreach(program IN ITEMS "${WINE}" "${WINESERVER}")
     file(REAL_PATH "${program}" real)
@@ -107,7 +108,7 @@ if(ACTION STREQUAL "make")
       return()
     endif()
     message(STATUS "The Wine prefix ${PREFIX} was made by another Wine installation than the one "
-      "installed now; making it again.")
+      "installed now, or by another version of this script; making it again.")
     # A server still running for the old prefix would serve the new one from its old registry.
     wine_run(COMMAND "${WINESERVER}" --kill LOG "${server_log}" RESULT ignored)
     wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ignored TIMEOUT 60)
