@@ -2,9 +2,12 @@
 # nothing set up by hand. Wine's own start-up noise goes to logs beside the prefix.
 #   cmake -DACTION=make|start|stop -DWINE=... -DWINESERVER=... -DPREFIX=... -DARCH=win64|win32
 #         -P WinePrefix.cmake
-# make (at build time) makes the prefix once; it never fails the build, since building needs no
+# make (at every build, and when ctest starts) makes the prefix again when it does not fit the Wine
+# that is installed now, and else does nothing; it never fails the build, since building needs no
 # Wine: what went wrong is said again by start, the tests' first step, which fails with it.
-# start runs the prefix's server until stop, the tests' last step, ends it.
+# start runs the prefix's server until stop, the tests' last step, ends it. Nothing is written
+# outside the build folder: Wine's menu builder, which adds the prefix's programs to the desktop's
+# menus in HOME, is off in these prefixes.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(build_dir "${PREFIX}" DIRECTORY)
@@ -12,6 +15,7 @@ set(prefix_log "${build_dir}/wine-prefix.log")
 set(server_log "${build_dir}/wine-server.log")
 set(services_log "${build_dir}/wine-services.log")
 set(ready "${PREFIX}/.ready")
+set(no_menus "WINEDLLOVERRIDES=winemenubuilder.exe=d")
 if(ARCH STREQUAL "win32")
   set(bits 32)
 else()
@@ -33,10 +37,41 @@ function(wine_run)
     set(run_TIMEOUT 120)
   endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${PREFIX}" ${run_COMMAND}
+    COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${PREFIX}" "${no_menus}" ${run_COMMAND}
     INPUT_FILE /dev/null OUTPUT_FILE "${run_LOG}" ERROR_FILE "${run_LOG}"
     RESULT_VARIABLE result TIMEOUT ${run_TIMEOUT})
   set(${run_RESULT} "${result}" PARENT_SCOPE)
+endfunction()
+
+# What the prefix was made by: this script, the prefix's architecture, Wine's version, and its
+# loaders and servers as installed. Installing 32-bit Wine beside 64-bit Wine adds a loader (on Debian,
+# wine32:i386 adds /usr/lib/wine/wine), and a 64-bit prefix made before that has no 32-bit half,
+# so even its 64-bit programs fail to load (kernel32.dll, status c0000135); another version of
+# Wine replaces them all.
+function(wine_fingerprint out)
+  execute_process(COMMAND "${WINE}" --version OUTPUT_VARIABLE version ERROR_QUIET
+    OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 60)
+  file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" script)
+  set(lines "${ARCH}" "${version}" "WinePrefix.cmake ${script}")
+  set(dirs "")
+  foreach(program IN ITEMS "${WINE}" "${WINESERVER}")
+    file(REAL_PATH "${program}" real)
+    get_filename_component(dir "${real}" DIRECTORY)
+    list(APPEND dirs "${dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir IN LISTS dirs)
+    foreach(name IN ITEMS wine wine64 wine-preloader wine64-preloader wineserver wineserver32
+                          wineserver64)
+      if(EXISTS "${dir}/${name}" AND NOT IS_DIRECTORY "${dir}/${name}")
+        file(SIZE "${dir}/${name}" size)
+        file(TIMESTAMP "${dir}/${name}" time "%Y-%m-%dT%H:%M:%S" UTC)
+        list(APPEND lines "${dir}/${name} ${size} ${time}")
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN lines "\n" lines)
+  set(${out} "${lines}\n" PARENT_SCOPE)
 endfunction()
 
 # Why the prefix is not ready, with the fix, or nothing when it is.
@@ -63,11 +98,42 @@ function(prefix_problem out)
 endfunction()
 
 if(ACTION STREQUAL "make")
+  if(NOT WINE OR NOT WINESERVER)
+    return()  # start says what to install
+  endif()
+  wine_fingerprint(fingerprint)
+  if(EXISTS "${ready}")
+    file(READ "${ready}" made_by)
+    if(made_by STREQUAL fingerprint)
+      return()
+    endif()
+    message(STATUS "The Wine prefix ${PREFIX} was made by another Wine installation than the one "
+      "installed now, or by another version of this script; making it again.")
+    # A server still running for the old prefix would serve the new one from its old registry.
+    wine_run(COMMAND "${WINESERVER}" --kill LOG "${server_log}" RESULT ignored)
+    wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ignored TIMEOUT 60)
+  endif()
   # A prefix made before 32-bit Wine was installed cannot run 32-bit programs, so the 32-bit build
   # has a pure 32-bit prefix: Wine makes that only when it can run it.
   file(REMOVE_RECURSE "${PREFIX}")
   wine_run(COMMAND "WINEARCH=${ARCH}" "WINEDEBUG=fixme-all" "${WINE}" wineboot --init
     LOG "${prefix_log}" RESULT result)
+  # The menu builder stays off for whatever runs in the prefix later, with or without the
+  # variable, such as the README's run command; and Wine's services no longer start it, which
+  # they would try at each start, saying that it failed. /reg: picks the prefix's own half of
+  # the registry, whichever loader runs reg.
+  if(result EQUAL 0)
+    wine_run(COMMAND "WINEDEBUG=-all" "${WINE}" reg add "HKCU\\Software\\Wine\\DllOverrides"
+      /v winemenubuilder.exe /t REG_SZ /d d /f LOG "${prefix_log}.menus" RESULT result)
+  endif()
+  if(result EQUAL 0)
+    wine_run(COMMAND "WINEDEBUG=-all" "${WINE}" reg delete
+      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices"
+      /v winemenubuilder /f /reg:${bits} LOG "${prefix_log}.menus" RESULT result)
+  endif()
+  if(result EQUAL 0)
+    file(REMOVE "${prefix_log}.menus")  # what reg said, kept when it failed
+  endif()
   # The server writes the registry when it ends; wait for that, so that no server is left.
   wine_run(COMMAND "${WINESERVER}" --wait LOG "${server_log}" RESULT ignored TIMEOUT 60)
   set(registry "${PREFIX}/system.reg")
@@ -75,7 +141,7 @@ if(ACTION STREQUAL "make")
      AND EXISTS "${PREFIX}/drive_c/windows/system32/kernel32.dll")
     file(STRINGS "${registry}" arch REGEX "^#arch=")
     if(arch STREQUAL "#arch=${ARCH}")
-      file(WRITE "${ready}" "${ARCH}\n")
+      file(WRITE "${ready}" "${fingerprint}")
     endif()
   endif()
   prefix_problem(problem)
