@@ -209,4 +209,52 @@ TEST(Harness, JobStoppedOnTheTerminalIsReported) {
   }
 }
 
+// The harness's own judgement of a terminal, which every terminal row trusts: a mode that the
+// job changed and left, and bytes typed that nothing read, must show.
+struct TerminalLeft {
+  const char* name;
+  const char* script;
+  bool lineEditing;
+  bool modeKept;
+};
+void PrintTo(const TerminalLeft& left, std::ostream* os) { *os << left.name; }
+
+const TerminalLeft kTerminalsLeft[] = {
+    {"Untouched", "true", false, true},
+    {"EchoLeftOff", "stty -echo", false, false},
+    {"UntouchedWithLineEditing", "true", true, true},
+    // Such a shell keeps what a job that exited left, so a change it does not make itself shows.
+    {"FlowControlLeftOffWithLineEditing", "stty -ixon", true, false},
+};
+
+class HarnessTerminalModeTest : public ::testing::TestWithParam<TerminalLeft> {};
+
+TEST_P(HarnessTerminalModeTest, ModeLeftByTheJobIsJudged) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", GetParam().script};
+  launch.terminal = true;
+  launch.lineEditing = GetParam().lineEditing;
+  const Outcome outcome = demo_test::run(launch);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.terminalModeKept, GetParam().modeKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, HarnessTerminalModeTest, ::testing::ValuesIn(kTerminalsLeft),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A read on a terminal takes one line; what was typed after it stays unread.
+TEST(Harness, InputThatNothingReadIsReported) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "read -r line; echo \"got $line\""};
+  launch.terminal = true;
+  Child child(launch);
+  child.send("first\rsecond");
+  EXPECT_TRUE(child.waitFor("got first"));
+  const Outcome outcome = child.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.unreadInput, "second");
+}
+
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -31,8 +33,7 @@ using demo_test::Program;
 using demo_test::withCrLf;
 
 constexpr const char* kPrompt = "Press any key to continue . . . ";
-// How long a run that waits for a key is watched to see that it goes on waiting. A pause that
-// does not wait ends within milliseconds; one that does is never ended by this.
+// Long enough for the kernel to pass a key just typed on to the terminal.
 constexpr std::chrono::milliseconds kMoment{100};
 // The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
 // a second of quiet.
@@ -310,6 +311,42 @@ bool holdKeyUntilDraining(Child& child) {
   return false;
 }
 
+// Whether a process of the pause's group is blocked in a read of its standard input, as the
+// pause's reader is while it waits.
+bool readerWaits(pid_t pause) {
+  const pid_t group = getpgid(pause);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (group <= 0 || name.find_first_not_of("0123456789") != std::string::npos ||
+        getpgid(std::stoi(name)) != group) {
+      continue;
+    }
+    long call = -1;
+    std::string descriptor;
+    std::ifstream(entry.path() / "syscall") >> call >> descriptor;
+    if (call == SYS_read && descriptor == "0x0") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A pause that waits for a key has its read wait for one byte, with no timer: one that waited
+// for a time would also be still there at any moment a test looks. Once that read has begun, a
+// signal or stop meets a pause that is fully set up.
+void expectWaitingForAKey(const Child& child, const PauseUnder& pause) {
+  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
+  while (!readerWaits(pause.pid()) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(readerWaits(pause.pid())) << "no process of the pause reads its input";
+  const demo_test::TerminalReads reads = child.terminalReads();
+  EXPECT_FALSE(reads.byLine);
+  EXPECT_EQ(reads.minimumBytes, 1);
+  EXPECT_EQ(reads.timeoutTenths, 0);
+}
+
 // Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
 bool slowStty(const Ending& ending) {
   return ending.way == Way::kKeysAtPrompt || ending.way == Way::kStopWhileRestoring ||
@@ -336,10 +373,10 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
     EXPECT_TRUE(child.waitUntil(promptStarts)) << child.output();
     typePieces(child, ending.pieces);
   } else {
-    EXPECT_TRUE(child.waitFor(prompted)) << child.output();
-    std::this_thread::sleep_for(kMoment);
-    EXPECT_TRUE(child.running());
+    // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
+    EXPECT_TRUE(child.waitFor(kPrompt)) << child.output();
     EXPECT_EQ(child.output(), prompted);
+    expectWaitingForAKey(child, pause);
     switch (ending.way) {
       case Way::kKeys:
         typePieces(child, ending.pieces);
@@ -388,6 +425,7 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
   return outcome;
 }
 
+// A skip here returns only from this helper: the row returns when IsSkipped() says so.
 void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
   if (pause.missing()) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
@@ -404,6 +442,9 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
   Launch launch;
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
@@ -434,6 +475,9 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
   Launch launch;
   launch.program = pause.script();
   demo_test::expectCleanExit(endThePause(launch, "", ending, pause));
