@@ -16,6 +16,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/TerminalSession.h"
 
 namespace {
 
@@ -255,6 +256,49 @@ TEST(Harness, InputThatNothingReadIsReported) {
   const Outcome outcome = child.finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.unreadInput, "second");
+}
+
+// A real shell on a terminal, with a /bin/sh of its own: the shell itself still runs from the
+// file that the other /bin/sh was bound over, and only this session sees the other one.
+TEST(TerminalSession, HasTheBinShItWasGiven) {
+  if (!demo_test::TerminalSession::canReplaceBinSh()) {
+    GTEST_SKIP() << "no mount namespace of its own";
+  }
+  const demo_test::ScratchFolder home;
+  demo_test::SessionLaunch launch;
+  launch.shell = {"dash", "-i"};
+  launch.home = home.path();
+  launch.path = demo_test::parentPath();
+  launch.binSh = "/bin/bash";
+  launch.patience = std::chrono::seconds(10);
+  demo_test::TerminalSession session(launch);
+  session.type("echo shell=${BASH_VERSION:-none} sh=$(/bin/sh -c 'echo ${BASH_VERSION:+bash}')\r");
+  EXPECT_TRUE(session.waitFor("shell=none sh=bash")) << session.output();
+  Launch outside;
+  outside.program = "/bin/sh";
+  outside.args = {"-c", "echo ${BASH_VERSION:-other}"};
+  EXPECT_EQ(demo_test::run(outside).out, "other\n");
+  session.type("exit\r");
+  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded());
+}
+
+// What a session's shell started is the session's, even once it has left the session.
+TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
+  Witness witness;
+  const demo_test::ScratchFolder home;
+  {
+    demo_test::SessionLaunch launch;
+    launch.shell = {"sh", "-i"};
+    launch.home = home.path();
+    launch.path = demo_test::parentPath();
+    demo_test::TerminalSession session(launch);
+    session.type("setsid sh -c 'echo started; exec sleep 117' >" + witness.path() + " &\r");
+    ASSERT_TRUE(witness.awaitStarted());
+    EXPECT_THROW(session.signalProcess(getpid(), 0), std::runtime_error);
+    EXPECT_THROW(session.signalGroup(getpgrp(), 0), std::runtime_error);
+    EXPECT_NO_THROW(session.signalProcess(session.shellProcess(), 0));
+  }
+  EXPECT_TRUE(witness.awaitGone()) << "the session left a process running";
 }
 
 }  // namespace

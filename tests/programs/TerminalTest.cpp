@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -22,6 +20,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "programs/Processes.h"
 #include "programs/Programs.h"
 
 namespace {
@@ -66,17 +65,6 @@ const Shell kShells[] = {
     {"yash", "yash", nullptr, true, false, false},
 };
 
-std::string onPath(const std::string& name) {
-  std::istringstream path(demo_test::parentPath());
-  for (std::string dir; std::getline(path, dir, ':');) {
-    dir += "/" + name;
-    if (access(dir.c_str(), X_OK) == 0) {
-      return dir;
-    }
-  }
-  return "";
-}
-
 void symlinkTo(const std::string& target, const std::string& link) {
   if (symlink(target.c_str(), link.c_str()) != 0) {
     throw std::runtime_error("symlink " + link + " failed");
@@ -89,7 +77,7 @@ void symlinkTo(const std::string& target, const std::string& link) {
 class PauseUnder {
  public:
   PauseUnder(const Shell& shell, bool slowStty) {
-    const std::string binary = onPath(shell.binary);
+    const std::string binary = demo_test::onPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
       return;
@@ -105,7 +93,7 @@ class PauseUnder {
       interpreter = toolsDir + "/sh";
       symlinkTo(binary, interpreter);
     }
-    std::string stty = onPath("stty");
+    std::string stty = demo_test::onPath("stty");
     if (shell.ownTools) {
       for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
@@ -311,36 +299,16 @@ bool holdKeyUntilDraining(Child& child) {
   return false;
 }
 
-// Whether a process of the pause's group is blocked in a read of its standard input, as the
-// pause's reader is while it waits.
-bool readerWaits(pid_t pause) {
-  const pid_t group = getpgid(pause);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (group <= 0 || name.find_first_not_of("0123456789") != std::string::npos ||
-        getpgid(std::stoi(name)) != group) {
-      continue;
-    }
-    long call = -1;
-    std::string descriptor;
-    std::ifstream(entry.path() / "syscall") >> call >> descriptor;
-    if (call == SYS_read && descriptor == "0x0") {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A pause that waits for a key has its read wait for one byte, with no timer: one that waited
 // for a time would also be still there at any moment a test looks. Once that read has begun, a
 // signal or stop meets a pause that is fully set up.
 void expectWaitingForAKey(const Child& child, const PauseUnder& pause) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
-  while (!readerWaits(pause.pid()) && std::chrono::steady_clock::now() < until) {
+  const pid_t group = getpgid(pause.pid());
+  while (!demo_test::readerWaits(group) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(readerWaits(pause.pid())) << "no process of the pause reads its input";
+  EXPECT_TRUE(demo_test::readerWaits(group)) << "no process of the pause reads its input";
   const demo_test::TerminalReads reads = child.terminalReads();
   EXPECT_FALSE(reads.byLine);
   EXPECT_EQ(reads.minimumBytes, 1);
