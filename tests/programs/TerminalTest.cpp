@@ -387,8 +387,12 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  const bool pauseEndsItsLine = !(ending.lineEditing && endsTheProgram(ending));
-  EXPECT_EQ(outcome.out, prompted + (pauseEndsItsLine ? "\r\n" : "") +
+  // Continued while it waits, the pause shows its prompt again. Continued after the key, it
+  // leaves its line ended by the shell's messages about the stop, which this shell does not write.
+  const bool pauseEndsItsLine =
+      !(ending.lineEditing && endsTheProgram(ending)) && ending.way != Way::kStopWhileDraining;
+  EXPECT_EQ(outcome.out, prompted + (ending.way == Way::kStopAndContinue ? kPrompt : "") +
+                             (pauseEndsItsLine ? "\r\n" : "") +
                              (ending.lineEditing ? demo_test::kShellPrompt : ""));
   return outcome;
 }
