@@ -143,25 +143,25 @@ std::vector<std::string> environmentFor(const Launch& launch) {
   return entries;
 }
 
-// A bare name is looked up in PATH, or the test runner's if it is empty, as a shell would.
-std::string resolve(const std::string& program, const std::string& pathOrEmpty) {
-  if (program.find('/') != std::string::npos) {
-    return program;
+// A bare name is looked up in the child's PATH, as a shell would.
+std::string resolve(const Launch& launch) {
+  if (launch.program.find('/') != std::string::npos) {
+    return launch.program;
   }
   const char* parentPath = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
-  const std::string path = pathOrEmpty.empty() && parentPath != nullptr ? parentPath : pathOrEmpty;
+  const std::string path = launch.path.empty() && parentPath != nullptr ? parentPath : launch.path;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(path.find(':', start), path.size());
     const std::string dir = end > start ? path.substr(start, end - start) : ".";
-    std::string candidate = dir + "/" + program;
+    std::string candidate = dir + "/" + launch.program;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
     if (end == path.size()) {
-      throw std::runtime_error(program + " is not on PATH " + path);
+      throw std::runtime_error(launch.program + " is not on PATH " + path);
     }
     start = end + 1;
   }
@@ -578,7 +578,7 @@ struct Child::Impl {
     // gets the default back.
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
 
-    const std::string program = resolve(launch.program, launch.path);
+    const std::string program = resolve(launch);
     std::vector<std::string> argvTexts{launch.program};
     argvTexts.insert(argvTexts.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv = pointersTo(argvTexts);
@@ -1132,7 +1132,9 @@ struct TerminalSession::Impl {
     if (launch.shell.empty()) {
       throw std::logic_error("no shell to start");
     }
-    const std::string program = resolve(launch.shell.front(), "");
+    Launch onTestRunnersPath;
+    onTestRunnersPath.program = launch.shell.front();
+    const std::string program = resolve(onTestRunnersPath);
     UniqueFd executable = openFile(program.c_str(), O_RDONLY);
     std::vector<std::string> argvTexts = launch.shell;
     std::vector<char*> argv = pointersTo(argvTexts);

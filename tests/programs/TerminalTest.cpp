@@ -433,10 +433,18 @@ std::string nameOfTriple(const ::testing::TestParamInfo<std::tuple<Program, Shel
          std::get<2>(info.param).name;
 }
 
+// Every fault of the pause shows under filmdemo alone, and every fault of a program in the pipe
+// tests; the other two programs have the key row, which shows where their pause falls.
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
-                         ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms),
+                         ::testing::Combine(::testing::Values(demo_test::kPrograms[0]),
                                             ::testing::ValuesIn(kShells),
                                             ::testing::ValuesIn(endings())),
+                         nameOfTriple);
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, TerminalTest,
+                         ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms.begin() + 1,
+                                                                demo_test::kPrograms.end()),
+                                            ::testing::ValuesIn(kShells),
+                                            ::testing::Values(endings().front())),
                          nameOfTriple);
 
 // The PAUSE as the job itself: it must exit 0 for every key. A key that became a signal shows
