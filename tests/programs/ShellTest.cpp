@@ -440,11 +440,11 @@ std::ostream& operator<<(std::ostream& os, const Seen& seen) {
 }
 
 // Where a shell's own behaviour makes a promise impossible: measured on Debian 12, and listed
-// in the README's table. A null name stands for every shell.
+// in the README's table.
 struct ShellLimit {
-  const char* shell;  // the interactive shell
-  const char* sh;     // the /bin/sh
-  const char* ending;
+  const char* shell = nullptr;  // the interactive shell
+  const char* sh = nullptr;     // the /bin/sh
+  const char* ending = nullptr;
   Seen seen;
 };
 
