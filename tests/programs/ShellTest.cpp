@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -86,6 +86,19 @@ const BinSh kBinShs[] = {
     {"busybox", "busybox", true}, {"mksh", "mksh", false}, {"zsh", "zsh", false},
     {"posh", "posh", false},      {"yash", "yash", false},
 };
+
+// Where the shell said the status, not where the command that asks for it was echoed.
+constexpr const char* kStatus = "status=";
+std::size_t findStatus(const std::string& text, std::size_t from) {
+  for (std::size_t at = text.find(kStatus, from); at != std::string::npos;
+       at = text.find(kStatus, at + 1)) {
+    const std::size_t digit = at + std::strlen(kStatus);
+    if (digit < text.size() && std::isdigit(static_cast<unsigned char>(text[digit])) != 0) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
 
 // Waits until `holds` does, against the deadline.
 template <typename Condition>
@@ -206,9 +219,9 @@ class ShellAtPrompt {
   // The status the shell reports for the last command; -1 if it says none.
   int status() {
     const std::string said = run("echo status=$?");
-    std::smatch found;
-    if (std::regex_search(said, found, std::regex("status=([0-9]+)"))) {
-      return std::stoi(found[1]);
+    const std::size_t found = findStatus(said, 0);
+    if (found != std::string::npos) {
+      return std::stoi(said.substr(found + std::strlen(kStatus)));
     }
     ADD_FAILURE() << "no status in " << said;
     return -1;
@@ -264,8 +277,8 @@ class ShellAtPrompt {
       })) << "the line editor did not set its mode";
     }
     session_->type("fg\r");
-    EXPECT_TRUE(eventually([this, job] { return session_->foregroundGroup() == job; }))
-        << describe(*session_);
+    // Continued, the job may end before a look at the terminal could see it in the foreground.
+    EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(*session_);
   }
 
   // The screen as a terminal shows what it was sent.
@@ -449,51 +462,59 @@ struct ShellLimit {
 };
 
 // Fields: status, signal keys, line ended, prompts, signal ignored, pause outlives, blank line,
-// shell ends.
+// shell ends. What they show:
+// - busybox, zsh and yash with its line editor keep the mode that a job left as it died, for
+//   every later command. A program killed alone dies before the pause can know; with a signal
+//   to the whole job, whether the pause restores the mode before the shell takes it is a race.
+// - yash puts back the mode it saved at a stop, and reports 384 plus the signal's number.
+// - With dash as /bin/sh, SIGQUIT to the job ends dash first, so the program ends before the
+//   pause; whether the pause then restores the mode before the shell reads it is a race.
+// - busybox as /bin/sh starts PAUSE with SIGQUIT ignored.
+// - posh has no job control: its commands run in its own group, which nothing orphans and which
+//   a stop stops whole; a signal to "the job" reaches posh too, and SIGHUP ends it.
+// - dash reads in the drain's mode after a stop there, sees the end of its input, and exits.
 const ShellLimit kLimits[] = {
     {"bash", "busybox", "QuitToJob", {0, 1, 1, 1, 1, 0, 0, 0}},
     {"bash", "busybox", "QuitToPause", {0, 1, 1, 1, 1, 0, 0, 0}},
-    {"bash", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"bashPosix", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "HangupToJob", {129, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "TerminateToJob", {143, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "HangupToJob", {129, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "TerminateToJob", {143, 0, 1, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, 0, 0}},
-    {"dash", "dash", "QuitToJob", {0, 1, 0, 1, 0, 0, 0, 0}},
-    {"mksh", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
+    {"bash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"bashPosix", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"busyboxAsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxAsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxAsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"busyboxAsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxAsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"busyboxSh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"dash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"mksh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"posh", "dash", "InterruptToJob", {130, 1, 0, 1, 0, 0, 1, 0}},
-    {"posh", "dash", "KillToProgram", {137, 1, 1, 1, 0, 1, 0, 0}},
-    {"posh", "dash", "QuitToJob", {131, 1, 1, 1, 0, 0, 0, 0}},
-    {"posh", "dash", "TerminateToJob", {143, 1, 1, 1, 0, 0, 1, 0}},
-    {"posh", "dash", "TerminateToProgram", {143, 1, 1, 1, 0, 1, 0, 0}},
-    {"yash", "dash", "HangupToJob", {385, 1, 1, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "KillToProgram", {393, 1, 1, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "QuitToJob", {0, 1, 0, 1, 0, 0, 0, 0}},
+    {"posh", "dash", "KillToProgram", {137, 1, 1, 1, 0, 1, kAny, 0}},
+    {"posh", "dash", "QuitToJob", {131, 1, kAny, 1, 0, 0, kAny, 0}},
+    {"posh", "dash", "TerminateToJob", {143, 1, 1, 1, 0, 0, kAny, 0}},
+    {"posh", "dash", "TerminateToProgram", {143, 1, 1, 1, 0, 1, kAny, 0}},
+    {"yash", "dash", "HangupToJob", {385, 1, 1, 1, 0, 0, kAny, 0}},
+    {"yash", "dash", "KillToProgram", {393, 1, 1, 1, 0, 0, kAny, 0}},
+    {"yash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"yash", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
     {"yash", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "TerminateToJob", {399, 1, 1, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "TerminateToProgram", {399, 1, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "HangupToJob", {385, 0, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "KillToProgram", {393, 0, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
+    {"yash", "dash", "TerminateToJob", {399, 1, 1, 1, 0, 0, kAny, 0}},
+    {"yash", "dash", "TerminateToProgram", {399, 1, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "HangupToJob", {385, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "KillToProgram", {393, 0, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "TerminateToJob", {399, 0, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "TerminateToProgram", {399, 0, 1, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "HangupToJob", {129, 0, 1, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "QuitToJob", {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, 0, 0}},
-    // posh has no job control: its commands run in its own group, which nothing orphans, and
-    // SIGHUP to "the job" ends posh itself.
-    {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, 0, 1}},
+    {"yashLineEditing", "dash", "TerminateToJob", {399, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "TerminateToProgram", {399, 0, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"zsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, kAny, 1}},
     {"dash", "dash", "StoppedWhileDraining", {0, 1, 1, 1, 0, 0, 0, 1}},
 };
 
@@ -510,6 +531,11 @@ Seen promised(const Ending& ending) {
     seen.status = 128 + ending.signalNumber;
   }
   seen.prompts = ending.act == Act::kStopThenFg ? 2 : 1;
+  // The shell shows its message and prompt as soon as the program has died; whether the pause's
+  // line end comes before them, or after them as a blank line, is a race.
+  if (programDies(ending)) {
+    seen.blankLine = kAny;
+  }
   return seen;
 }
 
@@ -535,13 +561,9 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   const std::string commandLine = std::string(kPrompt) + program.path + "\n";
   const std::string pausePrompt = "Press any key to continue . . .";
   const std::size_t start = screen.find(commandLine);
-  // The status said: the command before it is not shown where the shell reads without echo.
-  std::smatch found;
-  const bool said = std::regex_search(screen.begin() + static_cast<std::ptrdiff_t>(start),
-                                      screen.end(), found, std::regex("status=[0-9]"));
-  const std::size_t status =
-      said ? start + static_cast<std::size_t>(found.position(0)) : std::string::npos;
   ASSERT_NE(start, std::string::npos) << screen;
+  // The status said: the command before it is not shown where the shell reads without echo.
+  const std::size_t status = findStatus(screen, start);
   ASSERT_NE(status, std::string::npos) << screen;
   // The shell's prompt before it, which may have lost its trailing blank to a line end.
   const std::string shellPrompt = std::string(kPrompt).substr(0, std::strlen(kPrompt) - 1);
