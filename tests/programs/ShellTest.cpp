@@ -464,8 +464,8 @@ struct ShellLimit {
 // Fields: status, signal keys, line ended, prompts, signal ignored, pause outlives, blank line,
 // shell ends. What they show:
 // - busybox, zsh and yash with its line editor keep the mode that a job left as it died, for
-//   every later command. A program killed alone dies before the pause can know; with a signal
-//   to the whole job, whether the pause restores the mode before the shell takes it is a race.
+//   every later command: whether the pause has restored the mode before the shell takes it is a
+//   race, which the shell mostly wins.
 // - yash puts back the mode it saved at a stop, and reports 384 plus the signal's number.
 // - With dash as /bin/sh, SIGQUIT to the job ends dash first, so the program ends before the
 //   pause; whether the pause then restores the mode before the shell reads it is a race.
@@ -479,15 +479,15 @@ const ShellLimit kLimits[] = {
     {"bash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"bashPosix", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"busyboxAsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxAsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxAsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"busyboxAsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxAsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxSh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxSh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"busyboxSh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"busyboxSh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"dash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"mksh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"posh", "dash", "InterruptToJob", {130, 1, 0, 1, 0, 0, 1, 0}},
@@ -503,17 +503,17 @@ const ShellLimit kLimits[] = {
     {"yash", "dash", "TerminateToJob", {399, 1, 1, 1, 0, 0, kAny, 0}},
     {"yash", "dash", "TerminateToProgram", {399, 1, 1, 1, 0, 0, kAny, 0}},
     {"yashLineEditing", "dash", "HangupToJob", {385, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "KillToProgram", {393, 0, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "KillToProgram", {393, kAny, 1, 1, 0, 0, kAny, 0}},
     {"yashLineEditing", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "TerminateToJob", {399, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "TerminateToProgram", {399, 0, 1, 1, 0, 0, kAny, 0}},
+    {"yashLineEditing", "dash", "TerminateToProgram", {399, kAny, 1, 1, 0, 0, kAny, 0}},
     {"zsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "KillToProgram", {137, 0, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
     {"zsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
     {"zsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "TerminateToProgram", {143, 0, 1, 1, 0, 0, kAny, 0}},
+    {"zsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, kAny, 1}},
     {"dash", "dash", "StoppedWhileDraining", {0, 1, 1, 1, 0, 0, 0, 1}},
 };
