@@ -7,16 +7,18 @@
 // end, so its group cannot vanish, and the job-control shell, our own child, is reaped last.
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX's, not C++'s
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): posix_openpt and ptsname
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sched.h>  // unshare: a mount namespace is Linux's
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -438,6 +440,7 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
 [[noreturn]] void becomeSessionShell(const ChildPlan& plan) {
   leadTerminalSession(plan, {plan.terminal, plan.lifeline, plan.report, plan.executable});
   if (plan.binSh != nullptr) {
+#ifdef __linux__
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       failInChild(plan.report, Step::kMountNamespace);
@@ -445,6 +448,9 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
     if (mount(plan.binSh, plan.binShTarget, nullptr, MS_BIND, nullptr) != 0) {
       failInChild(plan.report, Step::kBinSh);
     }
+#else
+    failInChild(plan.report, Step::kMountNamespace);
+#endif
   }
   execProgram(plan, plan.terminal, plan.terminal, plan.terminal);
 }
@@ -1288,6 +1294,9 @@ TerminalSession::~TerminalSession() = default;
 
 bool TerminalSession::canReplaceBinSh() {
   static const bool can = [] {
+#ifndef __linux__
+    return false;
+#endif
     const pid_t probe = fork();
     if (probe == 0) {
       _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
