@@ -15,12 +15,17 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sched.h>  // unshare: a mount namespace is Linux's
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "harness/ChildProcess.h"
+#include "harness/TerminalSession.h"
 
 // POSIX leaves the declaration to the program.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables,readability-redundant-declaration)
@@ -252,9 +258,11 @@ enum class Step : int {
   kLifeline,
   kWorkingDir,
   kFork,
+  kMountNamespace,
+  kBinSh,
   kExec,
 };
-constexpr std::array<const char*, 13> kStepNames = {
+constexpr std::array<const char*, 15> kStepNames = {
     "resetting signals",
     "turning core files off",
     "starting a session",
@@ -267,6 +275,8 @@ constexpr std::array<const char*, 13> kStepNames = {
     "keeping the lifeline",
     "changing the working folder",
     "starting the job",
+    "entering a mount namespace of its own",
+    "binding the shell over /bin/sh",
     "exec",
 };
 static_assert(kStepNames.size() == static_cast<std::size_t>(Step::kExec) + 1,
@@ -295,6 +305,9 @@ struct ChildPlan {
   int descriptorLimit = 0;
   bool lineEditing = false;
   const char* workingDir = nullptr;
+  int executable = -1;          // when set, the program is started from this descriptor
+  const char* binSh = nullptr;  // a session's own /bin/sh, and the file it is bound over
+  const char* binShTarget = nullptr;
   const char* program = nullptr;
   char** argv = nullptr;
   char** envp = nullptr;
@@ -362,7 +375,11 @@ bool resetSignals() {
   if (plan.workingDir != nullptr && chdir(plan.workingDir) != 0) {
     failInChild(plan.report, Step::kWorkingDir);
   }
-  execve(plan.program, plan.argv, plan.envp);
+  if (plan.executable >= 0) {
+    fexecve(plan.executable, plan.argv, plan.envp);
+  } else {
+    execve(plan.program, plan.argv, plan.envp);
+  }
   failInChild(plan.report, Step::kExec);
 }
 
@@ -401,16 +418,9 @@ void takeTerminalForLineEditing(const termios& before, bool jobExited) {
   static_cast<void>(write(STDOUT_FILENO, kShellPrompt, std::strlen(kShellPrompt)));
 }
 
-// On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
-// leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
-// job in a process group of its own in the foreground; when the job stops or ends, it takes the
-// terminal back. It tells the harness each of those events, continues a stopped job when told,
-// and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
-// of the job's group.
-[[noreturn]] void becomeJobShell(const ChildPlan& plan) {
-  // A shell that does not exec keeps every descriptor; it must not hold the test runner's.
-  const std::array<int, 5> kept{plan.terminal, plan.events, plan.control, plan.lifeline,
-                                plan.report};
+// A shell keeps every descriptor it inherits: it must not hold the test runner's. Then it starts
+// a session, with the terminal as its controlling one.
+void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept) {
   for (int fd = 3; fd < plan.descriptorLimit; ++fd) {
     if (std::find(kept.begin(), kept.end(), fd) == kept.end()) {
       static_cast<void>(close(fd));
@@ -422,6 +432,37 @@ void takeTerminalForLineEditing(const termios& before, bool jobExited) {
   if (ioctl(plan.terminal, TIOCSCTTY, 0) != 0) {
     failInChild(plan.report, Step::kTerminal);
   }
+}
+
+// A real interactive shell as the terminal's session leader, in a mount namespace of its own when
+// it has a /bin/sh of its own. The shell itself was opened before, so a /bin/sh bound over its
+// file does not replace it.
+[[noreturn]] void becomeSessionShell(const ChildPlan& plan) {
+  leadTerminalSession(plan, {plan.terminal, plan.lifeline, plan.report, plan.executable});
+  if (plan.binSh != nullptr) {
+#ifdef __linux__
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      failInChild(plan.report, Step::kMountNamespace);
+    }
+    if (mount(plan.binSh, plan.binShTarget, nullptr, MS_BIND, nullptr) != 0) {
+      failInChild(plan.report, Step::kBinSh);
+    }
+#else
+    failInChild(plan.report, Step::kMountNamespace);
+#endif
+  }
+  execProgram(plan, plan.terminal, plan.terminal, plan.terminal);
+}
+
+// On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
+// leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
+// job in a process group of its own in the foreground; when the job stops or ends, it takes the
+// terminal back. It tells the harness each of those events, continues a stopped job when told,
+// and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
+// of the job's group.
+[[noreturn]] void becomeJobShell(const ChildPlan& plan) {
+  leadTerminalSession(plan, {plan.terminal, plan.events, plan.control, plan.lifeline, plan.report});
   if (!setDisposition({SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN) ||
       !setDisposition({SIGCHLD}, SIG_DFL)) {
     failInChild(plan.report, Step::kSignals);
@@ -495,6 +536,22 @@ void takeTerminalForLineEditing(const termios& before, bool jobExited) {
   while (waitpid(job, nullptr, 0) < 0 && errno == EINTR) {
   }
   _exit(0);
+}
+
+// Throws if the child failed before it could exec the program.
+void checkStarted(int report, const std::string& program) {
+  std::array<int, 2> message{};
+  ssize_t got = 0;
+  do {
+    got = read(report, message.data(), sizeof message);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) {
+    return;
+  }
+  errno = message[1];
+  const auto step = static_cast<std::size_t>(message[0]);
+  fail("starting " + program + ": " +
+       (step < kStepNames.size() ? kStepNames.at(step) : "setting up"));
 }
 
 // Marks the end of what has gone through one side of the terminal; see Impl::readTerminalRest.
@@ -586,7 +643,7 @@ struct Child::Impl {
       if (launch.terminal) {
         awaitJob();
       }
-      checkStarted(report.read.get());
+      checkStarted(report.read.get(), launch.program);
     } catch (...) {
       endEverything();
       throw;
@@ -670,22 +727,6 @@ struct Child::Impl {
     if (read(events.get(), &event, sizeof event) == sizeof event && event.kind == Event::kStarted) {
       job = event.value;
     }
-  }
-
-  // Throws if the child failed before it could exec the program.
-  void checkStarted(int report) const {
-    std::array<int, 2> message{};
-    ssize_t got = 0;
-    do {
-      got = read(report, message.data(), sizeof message);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-      return;
-    }
-    errno = message[1];
-    const auto step = static_cast<std::size_t>(message[0]);
-    fail(std::string("starting ") + launch.program + ": " +
-         (step < kStepNames.size() ? kStepNames.at(step) : "setting up"));
   }
 
   [[nodiscard]] bool programEnded() const {
@@ -1027,5 +1068,309 @@ Outcome Child::finish() { return impl_->finish(); }
 Outcome run(const Launch& launch) { return Child(launch).finish(); }
 
 bool underWine() { return false; }
+
+namespace {
+
+// What a session's shell is given: the test runner's environment, so that sanitizer settings
+// reach the programs, without what would tell a shell to read a start-up file or set a prompt.
+std::vector<std::string> sessionEnvironment(const SessionLaunch& launch) {
+  const std::array<const char*, 11> dropped{
+      "PATH=",     "HOME=",    "ENV=",      "TERM=",    "PS1=",  "PS2=",
+      "BASH_ENV=", "ZDOTDIR=", "HISTFILE=", "COLUMNS=", "LINES="};
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const bool drop = std::any_of(dropped.begin(), dropped.end(), [entry](const char* name) {
+      return std::strncmp(*entry, name, std::strlen(name)) == 0;
+    });
+    if (!drop) {
+      entries.emplace_back(*entry);
+    }
+  }
+  const std::vector<std::string> own{"PATH=" + launch.path, "HOME=" + launch.home,
+                                     "ENV=" + launch.home + "/.shrc", "TERM=xterm",
+                                     "HISTFILE=" + launch.home + "/.history"};
+  entries.insert(entries.end(), own.begin(), own.end());
+  entries.insert(entries.end(), launch.environment.begin(), launch.environment.end());
+  return entries;
+}
+
+// The inode of a pipe, by which /proc names it.
+std::string pipeName(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    fail("fstat");
+  }
+  return "pipe:[" + std::to_string(info.st_ino) + "]";
+}
+
+// Every process that holds the lifeline where every process of a run keeps it.
+std::vector<pid_t> holdersOf(const std::string& lifeline) {
+  std::vector<pid_t> holders;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::error_code unreadable;
+    const auto held = std::filesystem::read_symlink(
+        entry.path() / "fd" / std::to_string(kLifelineFd), unreadable);
+    if (!unreadable && held == lifeline) {
+      holders.push_back(std::stoi(name));
+    }
+  }
+  return holders;
+}
+
+}  // namespace
+
+struct TerminalSession::Impl {
+  SessionLaunch launch;
+  pid_t shell = -1;
+  bool reaped = false;
+  UniqueFd master;
+  UniqueFd lifeline;
+  std::string lifelineName;
+  std::string out;
+
+  explicit Impl(SessionLaunch what) : launch(std::move(what)) {
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));
+    if (launch.shell.empty()) {
+      throw std::logic_error("no shell to start");
+    }
+    Launch onTestRunnersPath;
+    onTestRunnersPath.program = launch.shell.front();
+    const std::string program = resolve(onTestRunnersPath);
+    UniqueFd executable = openFile(program.c_str(), O_RDONLY);
+    std::vector<std::string> argvTexts = launch.shell;
+    std::vector<char*> argv = pointersTo(argvTexts);
+    std::vector<std::string> envTexts = sessionEnvironment(launch);
+    std::vector<char*> envp = pointersTo(envTexts);
+    std::string binShTarget;
+    if (!launch.binSh.empty()) {
+      const std::unique_ptr<char, decltype(&std::free)> target(realpath("/bin/sh", nullptr),
+                                                               &std::free);
+      if (!target) {
+        fail("realpath /bin/sh");
+      }
+      binShTarget = target.get();
+    }
+
+    master = owned(posix_openpt(O_RDWR | O_NOCTTY), "posix_openpt");
+    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) {
+      fail("grantpt");
+    }
+    const char* name = ptsname(master.get());
+    if (name == nullptr) {
+      fail("ptsname");
+    }
+    // Held until the shell has its own, so that the terminal is never without a side.
+    UniqueFd terminal = openFile(name, O_RDWR | O_NOCTTY);
+    const winsize size{24, 80, 0, 0};
+    if (ioctl(master.get(), TIOCSWINSZ, &size) != 0) {
+      fail("TIOCSWINSZ");
+    }
+    Pipe life = makePipe();
+    lifelineName = pipeName(life.read.get());
+    Pipe report = makePipe();
+
+    ChildPlan plan;
+    plan.terminal = terminal.get();
+    plan.lifeline = life.write.get();
+    plan.report = report.write.get();
+    plan.executable = executable.get();
+    plan.binSh = launch.binSh.empty() ? nullptr : launch.binSh.c_str();
+    plan.binShTarget = binShTarget.c_str();
+    plan.workingDir = launch.home.empty() ? nullptr : launch.home.c_str();
+    const long openMax = sysconf(_SC_OPEN_MAX);
+    plan.descriptorLimit = static_cast<int>(openMax > 0 ? std::min(openMax, 65'536L) : 1'024L);
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+
+    shell = fork();
+    if (shell < 0) {
+      fail("fork");
+    }
+    if (shell == 0) {
+      becomeSessionShell(plan);
+    }
+    life.write.reset();
+    report.write.reset();
+    lifeline = std::move(life.read);
+    try {
+      checkStarted(report.read.get(), program);
+    } catch (...) {
+      endEverything();
+      throw;
+    }
+  }
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  Impl(Impl&&) = delete;
+  Impl& operator=(Impl&&) = delete;
+
+  ~Impl() { endEverything(); }
+
+  [[nodiscard]] Clock::time_point deadline() const { return Clock::now() + launch.patience; }
+
+  // Reads what the terminal shows and whether the lifeline has ended, waiting until one comes.
+  // False at the deadline.
+  bool pump(Clock::time_point until) {
+    std::vector<pollfd> fds;
+    for (const UniqueFd* fd : {&master, &lifeline}) {
+      if (*fd) {
+        fds.push_back({fd->get(), POLLIN, 0});
+      }
+    }
+    if (fds.empty() || !awaitAny(fds, until)) {
+      return false;
+    }
+    for (const pollfd& ready : fds) {
+      if (ready.revents == 0) {
+        continue;
+      }
+      std::string ignored;
+      UniqueFd& from = ready.fd == master.get() ? master : lifeline;
+      if (!readSome(from.get(), &from == &master ? out : ignored)) {
+        from.reset();
+      }
+    }
+    return true;
+  }
+
+  bool waitUntil(const std::function<bool(const std::string&)>& seen) {
+    const auto until = deadline();
+    while (!seen(out)) {
+      if (!master || !pump(until)) {
+        return seen(out);
+      }
+    }
+    return true;
+  }
+
+  bool waitUntilEveryProcessHasEnded(Clock::time_point until) {
+    while (lifeline) {
+      if (!pump(until)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  [[nodiscard]] bool ofTheRun(pid_t process) const {
+    const std::vector<pid_t> holders = holdersOf(lifelineName);
+    return process > 0 && std::find(holders.begin(), holders.end(), process) != holders.end();
+  }
+
+  // Whatever still runs is ended; the shell, our child, is reaped last, so that its session and
+  // group ids are not taken again before.
+  void endEverything() noexcept {
+    if (shell <= 0 || reaped) {
+      return;
+    }
+    try {
+      for (int round = 0; lifeline && round < 100; ++round) {
+        for (const pid_t holder : holdersOf(lifelineName)) {
+          static_cast<void>(kill(holder, SIGKILL));
+        }
+        static_cast<void>(
+            waitUntilEveryProcessHasEnded(Clock::now() + std::chrono::milliseconds(50)));
+      }
+    } catch (...) {
+      static_cast<void>(kill(shell, SIGKILL));
+    }
+    master.reset();
+    while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped = true;
+  }
+};
+
+TerminalSession::TerminalSession(const SessionLaunch& launch)
+    : impl_(std::make_unique<Impl>(launch)) {}
+TerminalSession::~TerminalSession() = default;
+
+bool TerminalSession::canReplaceBinSh() {
+  static const bool can = [] {
+#ifndef __linux__
+    return false;
+#endif
+    const pid_t probe = fork();
+    if (probe == 0) {
+      _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (probe > 0 && waitpid(probe, &status, 0) < 0 && errno == EINTR) {
+    }
+    return probe > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return can;
+}
+
+void TerminalSession::type(const std::string& bytes) {
+  if (!impl_->master) {
+    throw std::logic_error("the terminal has been hung up");
+  }
+  writeAll(impl_->master.get(), bytes);
+}
+
+bool TerminalSession::waitUntil(const std::function<bool(const std::string&)>& seen) {
+  return impl_->waitUntil(seen);
+}
+
+const std::string& TerminalSession::output() const { return impl_->out; }
+
+// Linux gives the mode and foreground group of a terminal through its other side as well.
+termios TerminalSession::mode() const {
+  termios mode{};
+  if (!impl_->master || tcgetattr(impl_->master.get(), &mode) != 0) {
+    fail("tcgetattr");
+  }
+  return mode;
+}
+
+pid_t TerminalSession::foregroundGroup() const {
+  pid_t group = 0;
+  if (!impl_->master || ioctl(impl_->master.get(), TIOCGPGRP, &group) != 0) {
+    fail("TIOCGPGRP");
+  }
+  return group;
+}
+
+pid_t TerminalSession::shellProcess() const { return impl_->shell; }
+
+std::vector<pid_t> TerminalSession::otherProcesses() const {
+  std::vector<pid_t> others = holdersOf(impl_->lifelineName);
+  others.erase(std::remove(others.begin(), others.end(), impl_->shell), others.end());
+  return others;
+}
+
+void TerminalSession::signalProcess(pid_t process, int signalNumber) {
+  if (!impl_->ofTheRun(process)) {
+    throw std::runtime_error("process " + std::to_string(process) + " is not of the run");
+  }
+  if (kill(process, signalNumber) != 0) {
+    fail("kill");
+  }
+}
+
+void TerminalSession::signalGroup(pid_t group, int signalNumber) {
+  const std::vector<pid_t> holders = holdersOf(impl_->lifelineName);
+  if (std::none_of(holders.begin(), holders.end(),
+                   [group](pid_t holder) { return getpgid(holder) == group; })) {
+    throw std::runtime_error("group " + std::to_string(group) + " is not of the run");
+  }
+  if (kill(-group, signalNumber) != 0) {
+    fail("kill");
+  }
+}
+
+void TerminalSession::hangUp() { impl_->master.reset(); }
+
+bool TerminalSession::waitUntilEveryProcessHasEnded() {
+  return impl_->waitUntilEveryProcessHasEnded(impl_->deadline());
+}
 
 }  // namespace demo_test

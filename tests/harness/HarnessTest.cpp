@@ -16,6 +16,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/TerminalSession.h"
 
 namespace {
 
@@ -207,6 +208,97 @@ TEST(Harness, JobStoppedOnTheTerminalIsReported) {
     // Far below the default patience of a minute, which waiting for an end would use up.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   }
+}
+
+// The harness's own judgement of a terminal, which every terminal row trusts: a mode that the
+// job changed and left, and bytes typed that nothing read, must show.
+struct TerminalLeft {
+  const char* name;
+  const char* script;
+  bool lineEditing;
+  bool modeKept;
+};
+void PrintTo(const TerminalLeft& left, std::ostream* os) { *os << left.name; }
+
+const TerminalLeft kTerminalsLeft[] = {
+    {"Untouched", "true", false, true},
+    {"EchoLeftOff", "stty -echo", false, false},
+    {"UntouchedWithLineEditing", "true", true, true},
+    // Such a shell keeps what a job that exited left, so a change it does not make itself shows.
+    {"FlowControlLeftOffWithLineEditing", "stty -ixon", true, false},
+};
+
+class HarnessTerminalModeTest : public ::testing::TestWithParam<TerminalLeft> {};
+
+TEST_P(HarnessTerminalModeTest, ModeLeftByTheJobIsJudged) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", GetParam().script};
+  launch.terminal = true;
+  launch.lineEditing = GetParam().lineEditing;
+  const Outcome outcome = demo_test::run(launch);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.terminalModeKept, GetParam().modeKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, HarnessTerminalModeTest, ::testing::ValuesIn(kTerminalsLeft),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A read on a terminal takes one line; what was typed after it stays unread.
+TEST(Harness, InputThatNothingReadIsReported) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "read -r line; echo \"got $line\""};
+  launch.terminal = true;
+  Child child(launch);
+  child.send("first\rsecond");
+  EXPECT_TRUE(child.waitFor("got first"));
+  const Outcome outcome = child.finish();
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.unreadInput, "second");
+}
+
+// A real shell on a terminal, with a /bin/sh of its own: the shell itself still runs from the
+// file that the other /bin/sh was bound over, and only this session sees the other one.
+TEST(TerminalSession, HasTheBinShItWasGiven) {
+  if (!demo_test::TerminalSession::canReplaceBinSh()) {
+    GTEST_SKIP() << "no mount namespace of its own";
+  }
+  const demo_test::ScratchFolder home;
+  demo_test::SessionLaunch launch;
+  launch.shell = {"dash", "-i"};
+  launch.home = home.path();
+  launch.path = demo_test::parentPath();
+  launch.binSh = "/bin/bash";
+  launch.patience = std::chrono::seconds(10);
+  demo_test::TerminalSession session(launch);
+  session.type("echo shell=${BASH_VERSION:-none} sh=$(/bin/sh -c 'echo ${BASH_VERSION:+bash}')\r");
+  EXPECT_TRUE(session.waitFor("shell=none sh=bash")) << session.output();
+  Launch outside;
+  outside.program = "/bin/sh";
+  outside.args = {"-c", "echo ${BASH_VERSION:-other}"};
+  EXPECT_EQ(demo_test::run(outside).out, "other\n");
+  session.type("exit\r");
+  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded());
+}
+
+// What a session's shell started is the session's, even once it has left the session.
+TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
+  Witness witness;
+  const demo_test::ScratchFolder home;
+  {
+    demo_test::SessionLaunch launch;
+    launch.shell = {"sh", "-i"};
+    launch.home = home.path();
+    launch.path = demo_test::parentPath();
+    demo_test::TerminalSession session(launch);
+    session.type("setsid sh -c 'echo started; exec sleep 117' >" + witness.path() + " &\r");
+    ASSERT_TRUE(witness.awaitStarted());
+    EXPECT_THROW(session.signalProcess(getpid(), 0), std::runtime_error);
+    EXPECT_THROW(session.signalGroup(getpgrp(), 0), std::runtime_error);
+    EXPECT_NO_THROW(session.signalProcess(session.shellProcess(), 0));
+  }
+  EXPECT_TRUE(witness.awaitGone()) << "the session left a process running";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "programs/Processes.h"
 #include "programs/Programs.h"
 
 namespace {
@@ -31,8 +32,7 @@ using demo_test::Program;
 using demo_test::withCrLf;
 
 constexpr const char* kPrompt = "Press any key to continue . . . ";
-// How long a run that waits for a key is watched to see that it goes on waiting. A pause that
-// does not wait ends within milliseconds; one that does is never ended by this.
+// Long enough for the kernel to pass a key just typed on to the terminal.
 constexpr std::chrono::milliseconds kMoment{100};
 // The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
 // a second of quiet.
@@ -65,17 +65,6 @@ const Shell kShells[] = {
     {"yash", "yash", nullptr, true, false, false},
 };
 
-std::string onPath(const std::string& name) {
-  std::istringstream path(demo_test::parentPath());
-  for (std::string dir; std::getline(path, dir, ':');) {
-    dir += "/" + name;
-    if (access(dir.c_str(), X_OK) == 0) {
-      return dir;
-    }
-  }
-  return "";
-}
-
 void symlinkTo(const std::string& target, const std::string& link) {
   if (symlink(target.c_str(), link.c_str()) != 0) {
     throw std::runtime_error("symlink " + link + " failed");
@@ -88,7 +77,7 @@ void symlinkTo(const std::string& target, const std::string& link) {
 class PauseUnder {
  public:
   PauseUnder(const Shell& shell, bool slowStty) {
-    const std::string binary = onPath(shell.binary);
+    const std::string binary = demo_test::onPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
       return;
@@ -104,7 +93,7 @@ class PauseUnder {
       interpreter = toolsDir + "/sh";
       symlinkTo(binary, interpreter);
     }
-    std::string stty = onPath("stty");
+    std::string stty = demo_test::onPath("stty");
     if (shell.ownTools) {
       for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
@@ -310,6 +299,22 @@ bool holdKeyUntilDraining(Child& child) {
   return false;
 }
 
+// A pause that waits for a key has its read wait for one byte, with no timer: one that waited
+// for a time would also be still there at any moment a test looks. Once that read has begun, a
+// signal or stop meets a pause that is fully set up.
+void expectWaitingForAKey(const Child& child, const PauseUnder& pause) {
+  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
+  const pid_t group = getpgid(pause.pid());
+  while (!demo_test::readerWaits(group) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(demo_test::readerWaits(group)) << "no process of the pause reads its input";
+  const demo_test::TerminalReads reads = child.terminalReads();
+  EXPECT_FALSE(reads.byLine);
+  EXPECT_EQ(reads.minimumBytes, 1);
+  EXPECT_EQ(reads.timeoutTenths, 0);
+}
+
 // Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
 bool slowStty(const Ending& ending) {
   return ending.way == Way::kKeysAtPrompt || ending.way == Way::kStopWhileRestoring ||
@@ -336,10 +341,10 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
     EXPECT_TRUE(child.waitUntil(promptStarts)) << child.output();
     typePieces(child, ending.pieces);
   } else {
-    EXPECT_TRUE(child.waitFor(prompted)) << child.output();
-    std::this_thread::sleep_for(kMoment);
-    EXPECT_TRUE(child.running());
+    // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
+    EXPECT_TRUE(child.waitFor(kPrompt)) << child.output();
     EXPECT_EQ(child.output(), prompted);
+    expectWaitingForAKey(child, pause);
     switch (ending.way) {
       case Way::kKeys:
         typePieces(child, ending.pieces);
@@ -392,6 +397,7 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
   return outcome;
 }
 
+// A skip here returns only from this helper: the row returns when IsSkipped() says so.
 void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
   if (pause.missing()) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
@@ -408,6 +414,9 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
   Launch launch;
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
@@ -424,10 +433,18 @@ std::string nameOfTriple(const ::testing::TestParamInfo<std::tuple<Program, Shel
          std::get<2>(info.param).name;
 }
 
+// Every fault of the pause shows under filmdemo alone, and every fault of a program in the pipe
+// tests; the other two programs have the key row, which shows where their pause falls.
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
-                         ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms),
+                         ::testing::Combine(::testing::Values(demo_test::kPrograms[0]),
                                             ::testing::ValuesIn(kShells),
                                             ::testing::ValuesIn(endings())),
+                         nameOfTriple);
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, TerminalTest,
+                         ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms.begin() + 1,
+                                                                demo_test::kPrograms.end()),
+                                            ::testing::ValuesIn(kShells),
+                                            ::testing::Values(endings().front())),
                          nameOfTriple);
 
 // The PAUSE as the job itself: it must exit 0 for every key. A key that became a signal shows
@@ -438,6 +455,9 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending));
   skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
   Launch launch;
   launch.program = pause.script();
   demo_test::expectCleanExit(endThePause(launch, "", ending, pause));
