@@ -14,6 +14,7 @@ get_filename_component(build_dir "${PREFIX}" DIRECTORY)
 set(prefix_log "${build_dir}/wine-prefix.log")
 set(server_log "${build_dir}/wine-server.log")
 set(services_log "${build_dir}/wine-services.log")
+set(desktop_log "${build_dir}/wine-desktop.log")
 set(ready "${PREFIX}/.ready")
 set(no_menus "WINEDLLOVERRIDES=winemenubuilder.exe=d")
 if(ARCH STREQUAL "win32")
@@ -183,6 +184,15 @@ elseif(ACTION STREQUAL "start")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Wine's services did not start in ${PREFIX} (${result}); what Wine said "
       "is in ${services_log}.")
+  endif()
+  # Wine's desktop process starts with the first program that needs a desktop, as that program's
+  # child: inside the job of a test that counts what its run started, and ended with it. Started
+  # here, it belongs to the server and lives as long as it.
+  wine_run(COMMAND "WINEDEBUG=fixme-all" "${WINE}" start explorer.exe /desktop LOG "${desktop_log}"
+    RESULT result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Wine's desktop did not start in ${PREFIX} (${result}); what Wine said is "
+      "in ${desktop_log}.")
   endif()
   message(STATUS "Wine server running for ${PREFIX}")
 elseif(ACTION STREQUAL "stop")
