@@ -17,19 +17,11 @@ using demo_test::expectCleanExit;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Program;
+using demo_test::TranscriptTest;
 
-// The same checks for the programs built by hand with the README's compiler commands.
-using HandBuiltProgramTest = demo_test::StubPauseTest;
-
-TEST_P(HandBuiltProgramTest, WritesItsTranscriptThenPausesOnce) {
-  const Launch launch = withStub(GetParam().in(HAND_BUILT_DIR));
-  const Outcome outcome = demo_test::run(launch);
-  expectCleanExit(outcome);
-  EXPECT_EQ(outcome.out, transcriptThenMarker());
-  EXPECT_EQ(pauseCalls(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, HandBuiltProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
+// The programs built by hand with the README's compiler commands pass the build's own check.
+INSTANTIATE_TEST_SUITE_P(HandBuilt, TranscriptTest,
+                         ::testing::ValuesIn(demo_test::copiesIn(HAND_BUILT_DIR)),
                          demo_test::nameOfProgram);
 
 // Installed into a prefix, or unpacked from the package, and started by name from another

@@ -22,19 +22,13 @@ using demo_test::kMarker;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Output;
+using demo_test::TranscriptTest;
 
 // How long a run that waits for a key is watched to see that it goes on waiting. A pause that
 // does not wait ends long before; one that does is never ended by this.
 constexpr std::chrono::milliseconds kMoment{200};
 
 using ProgramTest = demo_test::StubPauseTest;
-
-TEST_P(ProgramTest, WritesItsTranscriptThenPausesOnce) {
-  const Outcome outcome = demo_test::run(withStub());
-  expectCleanExit(outcome);
-  EXPECT_EQ(outcome.out, transcriptThenMarker());
-  EXPECT_EQ(pauseCalls(), 1);
-}
 
 // The program leaves its input to the pause, which holds the run until a key comes.
 TEST_P(ProgramTest, PauseHoldsTheRunUntilAKey) {
@@ -119,6 +113,8 @@ TEST_P(ProgramTest, FailedAllocationEndsTheRunAbnormallyKeepingEarlierLines) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Programs, TranscriptTest, ::testing::ValuesIn(demo_test::kPrograms),
+                         demo_test::nameOfProgram);
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::ValuesIn(demo_test::kPrograms),
                          demo_test::nameOfProgram);
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "harness/ChildProcess.h"
 
@@ -78,6 +80,21 @@ inline constexpr std::array kPrograms = {
             "Objek dari class pegawai sudah dihancurkan!\n"
             "\n"},
 };
+
+// The programs as copies in another folder, each named with the suffix after its own name
+// (filmdemo_cxx11 for "_cxx11").
+inline std::vector<Program> copiesIn(const std::string& folder, const std::string& suffix = "") {
+  // The names and paths the table points into, for as long as the test program runs.
+  static std::deque<std::string> texts;
+  std::vector<Program> copies;
+  for (const Program& program : kPrograms) {
+    Program copy = program;
+    copy.name = texts.emplace_back(program.name + suffix).c_str();
+    copy.path = texts.emplace_back(copy.in(folder)).c_str();
+    copies.push_back(copy);
+  }
+  return copies;
+}
 
 // The text as a Windows text stream or a terminal shows it: every line end is CR LF.
 inline std::string withCrLf(const std::string& text) {

@@ -60,6 +60,10 @@ class StubPauseTest : public ::testing::TestWithParam<Program> {
   std::string emptyDir_;
 };
 
+// The check that every build of the programs passes, wherever it was built: each test program
+// that runs a table of builds instantiates it over its own table.
+class TranscriptTest : public StubPauseTest {};
+
 }  // namespace demo_test
 
 #endif  // TESTS_PROGRAMS_STUBPAUSE_H_
