@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -29,11 +28,6 @@ using demo_test::Screen;
 // The beginning of the interpreter's prompt. Its end differs: Windows says " . . . ", Wine
 // "...".
 constexpr const char* kPrompt = "Press any key to continue";
-
-// How long the interpreter is watched once its prompt shows. A pause that does not wait has
-// ended, and its interpreter with it, within milliseconds of its prompt (under 3 ms, measured
-// under Wine 8).
-constexpr std::chrono::seconds kMoment{1};
 
 ConsoleLaunch launchOf(const Program& program) {
   ConsoleLaunch launch;
@@ -102,7 +96,7 @@ TEST_P(ConsoleTest, ShowsTheTranscriptThenThePromptAndWaitsForAKey) {
   ASSERT_TRUE(run.waitUntil(showsThePrompt)) << run.screen().text();
   const std::string shown = run.screen().text();
 
-  std::this_thread::sleep_for(kMoment);
+  std::this_thread::sleep_for(demo_test::kStillWaitingAfter);
   ASSERT_EQ(run.running(), (std::vector<std::string>{fileNameOf(GetParam()), "cmd.exe"}))
       << "the pause no longer waits";
   const Screen screen = run.screen();

@@ -2,7 +2,6 @@
 // what it writes byte for byte.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,10 +23,6 @@ using demo_test::Outcome;
 using demo_test::Output;
 using demo_test::TranscriptTest;
 
-// How long a run that waits for a key is watched to see that it goes on waiting. A pause that
-// does not wait ends long before; one that does is never ended by this.
-constexpr std::chrono::milliseconds kMoment{200};
-
 using ProgramTest = demo_test::StubPauseTest;
 
 // The program leaves its input to the pause, which holds the run until a key comes.
@@ -37,7 +32,7 @@ TEST_P(ProgramTest, PauseHoldsTheRunUntilAKey) {
   launch.input = Input::kPipe;
   Child child(launch);
   ASSERT_TRUE(child.waitFor(kMarker)) << child.output();
-  std::this_thread::sleep_for(kMoment);
+  std::this_thread::sleep_for(demo_test::kStillWaitingAfter);
   EXPECT_TRUE(child.running());
   EXPECT_EQ(child.output(), transcriptThenMarker());
 

@@ -3,7 +3,6 @@
 // prompt, whose wording is the interpreter's, follows the transcript.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,9 +27,6 @@ using demo_test::Program;
 using demo_test::promptAfterTranscript;
 using demo_test::withCrLf;
 
-// How long a run that waits for a key is watched to see that it goes on waiting.
-constexpr std::chrono::milliseconds kMoment{500};
-
 // A build that skips its pause one run in twenty must not pass: the chance that every one of
 // these runs, of all three programs, pauses anyway is 0.95^180, about one in ten thousand. They
 // run a few at a time, so that the test stays quick.
@@ -45,7 +41,7 @@ TEST_P(WindowsProgramTest, HoldsTheConsoleUntilAKeyAfterItsTranscript) {
   ASSERT_TRUE(child.waitUntil([&transcript](const std::string& out) {
     return out.size() > transcript.size();
   })) << child.output();
-  std::this_thread::sleep_for(kMoment);
+  std::this_thread::sleep_for(demo_test::kStillWaitingAfter);
   EXPECT_TRUE(child.running());
   const std::string prompt = promptAfterTranscript(child.output(), GetParam());
 

@@ -33,7 +33,7 @@ using demo_test::withCrLf;
 
 constexpr const char* kPrompt = "Press any key to continue . . . ";
 // Long enough for the kernel to pass a key just typed on to the terminal.
-constexpr std::chrono::milliseconds kMoment{100};
+constexpr std::chrono::milliseconds kKeyInTransit{100};
 // The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
 // a second of quiet.
 constexpr std::chrono::milliseconds kKeyGap{30};
@@ -268,7 +268,7 @@ void stopAndContinue(Child& child, bool shellResetsMode = true) {
     // The kernel passes a key to the terminal a moment after it is typed; a key typed just before
     // the stop must meet the pause's mode, not be echoed in the shell's. The job is stopped, so
     // the wait changes nothing for it.
-    std::this_thread::sleep_for(kMoment);
+    std::this_thread::sleep_for(kKeyInTransit);
     child.resetTerminalMode();
   }
   child.continueInForeground();
