@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "harness/ChildProcess.h"
+#include "harness/Scratch.h"
 #include "harness/TerminalSession.h"
 
 // POSIX leaves the declaration to the program.
@@ -150,23 +151,12 @@ std::string resolve(const Launch& launch) {
   if (launch.program.find('/') != std::string::npos) {
     return launch.program;
   }
-  const char* parentPath = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
-  const std::string path = launch.path.empty() && parentPath != nullptr ? parentPath : launch.path;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(path.find(':', start), path.size());
-    const std::string dir = end > start ? path.substr(start, end - start) : ".";
-    std::string candidate = dir + "/" + launch.program;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    if (end == path.size()) {
-      throw std::runtime_error(launch.program + " is not on PATH " + path);
-    }
-    start = end + 1;
+  const std::string path = launch.path.empty() ? parentPath() : launch.path;
+  std::string found = findOnPath(launch.program, path);
+  if (found.empty()) {
+    throw std::runtime_error(launch.program + " is not on PATH " + path);
   }
+  return found;
 }
 
 // Appends what is there to read. False at the end of the input, or when the other side of a

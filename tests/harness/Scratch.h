@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): POSIX declares mkdtemp here
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,26 @@ namespace demo_test {
 inline std::string parentPath() {
   const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): tests run on one thread
   return path == nullptr ? "/usr/bin:/bin" : path;
+}
+
+// The file that a bare name starts on a PATH, the test runner's by default, as a shell finds it:
+// an empty entry is the working folder. Empty when there is none.
+inline std::string findOnPath(const std::string& name, const std::string& path = parentPath()) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find(':', start), path.size());
+    const std::string dir = end > start ? path.substr(start, end - start) : ".";
+    std::string candidate = dir + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (end == path.size()) {
+      return "";
+    }
+    start = end + 1;
+  }
 }
 
 // A fresh folder, removed with everything in it at the end of the test.

@@ -9,25 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "harness/Scratch.h"
-
 namespace demo_test {
-
-// The file a bare name starts on the test runner's PATH, or empty.
-inline std::string onPath(const std::string& name) {
-  std::istringstream path(parentPath());
-  for (std::string dir; std::getline(path, dir, ':');) {
-    dir += "/" + name;
-    if (access(dir.c_str(), X_OK) == 0) {
-      return dir;
-    }
-  }
-  return "";
-}
 
 // The arguments a process was started with.
 inline std::vector<std::string> commandLine(pid_t process) {

@@ -179,7 +179,7 @@ class ShellAtPrompt {
     launch.path = std::string(TOOLS_DIR) + ":" + tools + ":" + demo_test::parentPath();
     launch.patience = kPatience;
     if (sh.binary != nullptr) {
-      launch.binSh = demo_test::onPath(sh.binary);
+      launch.binSh = demo_test::findOnPath(sh.binary);
     }
     if (sh.ownTools) {
       for (const char* tool : {"stty", "dd"}) {
@@ -599,9 +599,9 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
   void SetUp() override {
     const auto& [shell, sh, ending] = GetParam();
     std::string missing;
-    if (demo_test::onPath(shell.argv.front()).empty()) {
+    if (demo_test::findOnPath(shell.argv.front()).empty()) {
       missing = shell.argv.front() + " is not installed";
-    } else if (sh.binary != nullptr && demo_test::onPath(sh.binary).empty()) {
+    } else if (sh.binary != nullptr && demo_test::findOnPath(sh.binary).empty()) {
       missing = std::string(sh.binary) + " is not installed";
     } else if (sh.binary != nullptr && !TerminalSession::canReplaceBinSh()) {
       missing = "no mount namespace of its own for another /bin/sh";

@@ -77,7 +77,7 @@ void symlinkTo(const std::string& target, const std::string& link) {
 class PauseUnder {
  public:
   PauseUnder(const Shell& shell, bool slowStty) {
-    const std::string binary = demo_test::onPath(shell.binary);
+    const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
       return;
@@ -93,7 +93,7 @@ class PauseUnder {
       interpreter = toolsDir + "/sh";
       symlinkTo(binary, interpreter);
     }
-    std::string stty = demo_test::onPath("stty");
+    std::string stty = demo_test::findOnPath("stty");
     if (shell.ownTools) {
       for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
