@@ -274,9 +274,24 @@ static_assert(kStepNames.size() == static_cast<std::size_t>(Step::kExec) + 1,
 
 // What the shell on a terminal tells the harness, and what the harness tells it.
 struct Event {
-  enum Kind : int { kStarted, kStopped, kEnded } kind;
-  int value;  // the job's process id, the stopping signal, or the job's wait status
+  enum Kind : int { kStarted, kStopped, kExited, kKilled } kind;
+  int value;  // the job's process id, the stopping signal, the exit status, or the ending signal
 };
+
+// How a program ended, as a wait status tells it or as the job-control shell reports it.
+struct Ending {
+  bool exited = false;
+  int status = -1;       // when it exited
+  int signalNumber = 0;  // when a signal ended it
+};
+
+Ending endingOf(int waitStatus) {
+  Ending ending;
+  ending.exited = WIFEXITED(waitStatus);
+  ending.status = ending.exited ? WEXITSTATUS(waitStatus) : -1;
+  ending.signalNumber = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+  return ending;
+}
 constexpr char kContinue = 'c';
 
 // What a child does between fork and exec: only async-signal-safe calls, each one checked.
@@ -445,24 +460,8 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
   execProgram(plan, plan.terminal, plan.terminal, plan.terminal);
 }
 
-// On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
-// leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
-// job in a process group of its own in the foreground; when the job stops or ends, it takes the
-// terminal back. It tells the harness each of those events, continues a stopped job when told,
-// and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
-// of the job's group.
-[[noreturn]] void becomeJobShell(const ChildPlan& plan) {
-  leadTerminalSession(plan, {plan.terminal, plan.events, plan.control, plan.lifeline, plan.report});
-  if (!setDisposition({SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN) ||
-      !setDisposition({SIGCHLD}, SIG_DFL)) {
-    failInChild(plan.report, Step::kSignals);
-  }
-  if (!redirect(plan.terminal, STDIN_FILENO) || !redirect(plan.terminal, STDOUT_FILENO) ||
-      !redirect(plan.terminal, STDERR_FILENO)) {
-    failInChild(plan.report, Step::kInput);
-  }
-  termios shellMode{};
-  static_cast<void>(tcgetattr(STDIN_FILENO, &shellMode));
+// Starts the program as the job, in a process group of its own in the foreground.
+pid_t startJob(const ChildPlan& plan) {
   const pid_t job = fork();
   if (job < 0) {
     failInChild(plan.report, Step::kFork);
@@ -483,28 +482,28 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
   static_cast<void>(close(plan.lifeline));
   static_cast<void>(close(plan.report));
   sendEvent(plan.events, Event::kStarted, job);
+  return job;
+}
 
+// Takes the terminal back at each stop and at the end, and tells the harness; continues a stopped
+// job when told. The ended job is left unreaped.
+void reportJobUntilItEnds(const ChildPlan& plan, pid_t job, const termios& shellMode) {
   for (;;) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(job), &info, WEXITED | WSTOPPED | WNOWAIT) != 0) {
       if (errno == EINTR) {
         continue;
       }
-      break;
+      return;
     }
     static_cast<void>(tcsetpgrp(STDIN_FILENO, getpgrp()));
     if (info.si_code != CLD_STOPPED) {
+      const bool exited = info.si_code == CLD_EXITED;
       if (plan.lineEditing) {
-        takeTerminalForLineEditing(shellMode, info.si_code == CLD_EXITED);
+        takeTerminalForLineEditing(shellMode, exited);
       }
-      int status = 0;
-      if (info.si_code == CLD_EXITED) {
-        status = info.si_status << 8;  // as waitpid would give it, for the harness's W macros
-      } else {
-        status = info.si_status;
-      }
-      sendEvent(plan.events, Event::kEnded, status);
-      break;
+      sendEvent(plan.events, exited ? Event::kExited : Event::kKilled, info.si_status);
+      return;
     }
     // Taken once, so that the next wait sees the job's next change.
     siginfo_t taken{};
@@ -512,13 +511,16 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
     sendEvent(plan.events, Event::kStopped, info.si_status);
     char command = 0;
     if (read(plan.control, &command, 1) != 1 || command != kContinue) {
-      break;
+      return;
     }
     static_cast<void>(tcsetpgrp(STDIN_FILENO, job));
     static_cast<void>(kill(-job, SIGCONT));
   }
-  // Let go: the harness has read what it needs. Until the job is reaped its group cannot be
-  // reused, so this reaches only what is left of the job.
+}
+
+// Once the harness has read what it needs, ends what is left of the job, and then itself. Until
+// the job is reaped its group cannot be reused, so this reaches only what is left of the job.
+[[noreturn]] void letGoOfJob(const ChildPlan& plan, pid_t job) {
   char ignored = 0;
   while (read(plan.control, &ignored, 1) > 0) {
   }
@@ -526,6 +528,29 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
   while (waitpid(job, nullptr, 0) < 0 && errno == EINTR) {
   }
   _exit(0);
+}
+
+// On a terminal: a job-control shell, reduced to what matters here. Like an interactive shell it
+// leads the terminal's session, ignores the signals meant for its jobs, and runs the program as a
+// job in a process group of its own in the foreground; when the job stops or ends, it takes the
+// terminal back. It tells the harness each of those events, continues a stopped job when told,
+// and leaves an ended job unreaped until the harness lets go of it, when it ends whatever is left
+// of the job's group.
+[[noreturn]] void becomeJobShell(const ChildPlan& plan) {
+  leadTerminalSession(plan, {plan.terminal, plan.events, plan.control, plan.lifeline, plan.report});
+  if (!setDisposition({SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN) ||
+      !setDisposition({SIGCHLD}, SIG_DFL)) {
+    failInChild(plan.report, Step::kSignals);
+  }
+  if (!redirect(plan.terminal, STDIN_FILENO) || !redirect(plan.terminal, STDOUT_FILENO) ||
+      !redirect(plan.terminal, STDERR_FILENO)) {
+    failInChild(plan.report, Step::kInput);
+  }
+  termios shellMode{};
+  static_cast<void>(tcgetattr(STDIN_FILENO, &shellMode));
+  const pid_t job = startJob(plan);
+  reportJobUntilItEnds(plan, job, shellMode);
+  letGoOfJob(plan, job);
 }
 
 // Throws if the child failed before it could exec the program.
@@ -554,7 +579,7 @@ struct Child::Impl {
   pid_t pid = -1;  // the child: the program on pipes, the job-control shell on a terminal
   pid_t job = -1;  // the program's process group
   bool reaped = false;
-  int waitStatus = 0;  // the program's, once it has ended
+  Ending ending;  // the program's, once it has ended
   bool jobEnded = false;
   bool statusKnown = false;  // on a terminal: whether the shell told how the job ended
   int stopSignal = 0;        // set while the job is stopped
@@ -657,7 +682,7 @@ struct Child::Impl {
       static_cast<void>(kill(-pid, SIGKILL));
     }
     control.reset();
-    while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     reaped = true;
   }
@@ -765,11 +790,19 @@ struct Child::Impl {
       readEvent();
       return;
     }
+    // What comes through the lifeline only shows that it is still open.
     std::string ignored;
-    const bool isOutput = fd == output.get();
-    const bool isError = fd == error.get();
-    if (!readSome(fd, isOutput ? out : isError ? err : ignored)) {
-      (isOutput ? output : isError ? error : lifeline).reset();
+    UniqueFd* from = &lifeline;
+    std::string* into = &ignored;
+    if (fd == output.get()) {
+      from = &output;
+      into = &out;
+    } else if (fd == error.get()) {
+      from = &error;
+      into = &err;
+    }
+    if (!readSome(fd, *into)) {
+      from->reset();
     }
   }
 
@@ -782,10 +815,16 @@ struct Child::Impl {
     }
     if (event.kind == Event::kStopped) {
       stopSignal = event.value;
-    } else if (event.kind == Event::kEnded) {
+    } else if (event.kind == Event::kExited || event.kind == Event::kKilled) {
       jobEnded = true;
       statusKnown = true;
-      waitStatus = event.value;
+      ending = {};
+      if (event.kind == Event::kExited) {
+        ending.exited = true;
+        ending.status = event.value;
+      } else {
+        ending.signalNumber = event.value;
+      }
     }
   }
 
@@ -864,16 +903,18 @@ struct Child::Impl {
       }
       release();
     } else {
+      int waitStatus = 0;
       while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
       }
       reaped = true;
+      ending = endingOf(waitStatus);
     }
     outcome.out = out;
     outcome.err = err;
     const bool ended = stopSignal == 0;
-    outcome.exited = ended && WIFEXITED(waitStatus);
-    outcome.status = outcome.exited ? WEXITSTATUS(waitStatus) : -1;
-    outcome.signalNumber = ended && WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+    outcome.exited = ended && ending.exited;
+    outcome.status = outcome.exited ? ending.status : -1;
+    outcome.signalNumber = ended ? ending.signalNumber : 0;
     return outcome;
   }
 
