@@ -13,9 +13,6 @@ namespace demo_test {
 // loaded machine or Wine's first start can be slow; a wait ends as soon as its event comes.
 inline constexpr std::chrono::milliseconds kPatience{60'000};
 
-// What a shell with line editing shows when it has the terminal back.
-inline constexpr const char* kShellPrompt = "[shell]$ ";
-
 // Where the child's standard input comes from.
 enum class Input {
   kEmpty,   // at its end from the start
@@ -30,25 +27,23 @@ enum class Output {
   kFull,      // a device on which every write fails for lack of space
 };
 
-struct Launch {
+// What a child runs, wherever it runs it.
+struct Command {
   std::string program;  // a path; outside Windows also a bare name, looked up in the child's PATH
   std::vector<std::string> args;
   std::string path;                      // the child's PATH; empty keeps the parent's
   std::vector<std::string> environment;  // more NAME=value entries for the child
   std::string workingDir;                // empty keeps the parent's
-  Input input = Input::kEmpty;
-  Output output = Output::kCaptured;
-  // Outside Windows: standard input, output and error all on a new pseudo-terminal, where the
-  // program runs as the foreground job of a job-control shell, as at a real prompt. Input and
-  // output above are then not used.
-  bool terminal = false;
-  // On a terminal: when the job ends, its shell sets the mode of a line editor, as bash and zsh
-  // do, and shows kShellPrompt.
-  bool lineEditing = false;
   // How long each wait may take, set well above what a correct run needs. A test may shorten it
   // so that a hang fails soon; it decides only how soon a failure shows, never whether a run that
   // ends passes.
   std::chrono::milliseconds patience = kPatience;
+};
+
+// A program on pipes.
+struct Launch : Command {
+  Input input = Input::kEmpty;
+  Output output = Output::kCaptured;
 };
 
 struct Outcome {
@@ -57,23 +52,11 @@ struct Outcome {
   bool exited = false;   // ended by returning or exiting, not by a signal
   int status = -1;       // exit status, when exited
   int signalNumber = 0;  // the signal that ended it, when not exited (POSIX)
-  // On a terminal, checked once every process of the run has ended:
-  // whether its mode is the one from before the run, or with line editing the one its shell set
-  bool terminalModeKept = false;
-  std::string unreadInput;  // bytes that were typed and that nothing read
-  int stopSignal = 0;       // the signal that stopped the job while finish() waited
 };
 
-// How a terminal's mode has a read wait.
-struct TerminalReads {
-  bool byLine = true;     // canonical: for a whole line
-  int minimumBytes = 0;   // otherwise: for this many bytes,
-  int timeoutTenths = 0;  // or with none, this many tenths of a second
-};
-
-// A running program. Every wait has the launch's deadline. Until the end, the child owns every
-// process it started: the destructor ends all of them that may still run, so that a failing test
-// leaves nothing behind. On POSIX that means every process in the program's process group; one
+// A running program on pipes. Every wait has the launch's deadline. Until the end, the child owns
+// every process it started: the destructor ends all of them that may still run, so that a failing
+// test leaves nothing behind. On POSIX that means every process in the program's process group; one
 // that starts a session or group of its own has left it.
 class Child {
  public:
@@ -94,32 +77,14 @@ class Child {
   // Whether the program has not yet ended. Only asks: the ended program stays the harness's to
   // collect.
   [[nodiscard]] bool running() const;
-  // Writes to the child's input: the pipe of Input::kPipe, or the terminal's keyboard.
+  // Writes to the child's input, the pipe of Input::kPipe.
   void send(const std::string& bytes);
-  // POSIX: sends a signal to every process of the program's job, its process group. Throws once
-  // the harness has let go of the job.
-  void signalJob(int signalNumber);
-  // POSIX: sends a signal to one process of the job, which a process of it named; throws if that
-  // process is not in the job, so that a test never signals a stranger.
-  void signalProcessOfJob(int processId, int signalNumber);
-  // On a terminal: waits until the shell sees the job stopped and has taken the terminal back.
-  // False if the job ends, or the deadline passes, first.
-  bool waitUntilStopped();
-  // On a terminal: gives the stopped job the terminal again and continues it, as `fg` does.
-  void continueInForeground();
-  // On a terminal: sets the mode it had before the run, as a shell with line editing does when
-  // it has taken the terminal back.
-  void resetTerminalMode();
-  // On a terminal: waits until its mode is no longer the one it had before the run, as when a
-  // program has set its own. False at the deadline.
-  bool waitUntilTerminalModeChanges();
-  // On a terminal: how its mode has a read wait, now.
-  [[nodiscard]] TerminalReads terminalReads() const;
   // Closes the child's input, collects what it writes until it and every process it started
   // have ended, and tells how it ended.
   Outcome finish();
 
  private:
+  friend class TerminalJob;  // the same run, on a terminal
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -129,7 +94,7 @@ inline bool Child::waitFor(const std::string& text) {
 }
 
 // Runs the program to its end. Windows has no device that is always full, so Output::kFull is
-// not available there, and no pseudo-terminal.
+// not available there.
 Outcome run(const Launch& launch);
 
 // Whether this is Windows under Wine, where a process start is lost now and then.

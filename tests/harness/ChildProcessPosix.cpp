@@ -35,6 +35,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
 
 // POSIX leaves the declaration to the program.
@@ -576,8 +577,10 @@ constexpr const char* kSentinel = "--end-of-terminal-data-7f3a--";
 
 struct Child::Impl {
   Launch launch;
-  pid_t pid = -1;  // the child: the program on pipes, the job-control shell on a terminal
-  pid_t job = -1;  // the program's process group
+  bool onTerminal = false;
+  bool lineEditing = false;  // on a terminal: whether its shell sets a line editor's mode
+  pid_t pid = -1;            // the child: the program on pipes, the job-control shell on a terminal
+  pid_t job = -1;            // the program's process group
   bool reaped = false;
   Ending ending;  // the program's, once it has ended
   bool jobEnded = false;
@@ -594,7 +597,8 @@ struct Child::Impl {
   std::string out;
   std::string err;
 
-  explicit Impl(Launch what) : launch(std::move(what)) {
+  Impl(Launch what, bool terminalJob, bool withLineEditing)
+      : launch(std::move(what)), onTerminal(terminalJob), lineEditing(withLineEditing) {
     // A child that stops reading must not end the test runner with SIGPIPE; the child itself
     // gets the default back.
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
@@ -618,7 +622,7 @@ struct Child::Impl {
     Pipe life = makePipe();
     plan.lifeline = keep(std::move(life.write));
     lifeline = std::move(life.read);
-    if (launch.terminal) {
+    if (onTerminal) {
       openTerminal();
       plan.terminal = terminal.get();
       Pipe told = makePipe();
@@ -636,7 +640,7 @@ struct Child::Impl {
     // A test runner opens few descriptors, so a limit beyond this is never reached.
     const long openMax = sysconf(_SC_OPEN_MAX);
     plan.descriptorLimit = static_cast<int>(openMax > 0 ? std::min(openMax, 65'536L) : 1'024L);
-    plan.lineEditing = launch.lineEditing;
+    plan.lineEditing = lineEditing;
     plan.program = program.c_str();
     plan.argv = argv.data();
     plan.envp = envp.data();
@@ -646,7 +650,7 @@ struct Child::Impl {
       fail("fork");
     }
     if (pid == 0) {
-      if (launch.terminal) {
+      if (onTerminal) {
         becomeJobShell(plan);
       }
       becomeProgram(plan);
@@ -655,7 +659,7 @@ struct Child::Impl {
     childEnds.clear();
     report.write.reset();
     try {
-      if (launch.terminal) {
+      if (onTerminal) {
         awaitJob();
       }
       checkStarted(report.read.get(), launch.program);
@@ -748,7 +752,7 @@ struct Child::Impl {
     if (reaped || jobEnded) {
       return true;
     }
-    if (launch.terminal) {
+    if (onTerminal) {
       return false;
     }
     siginfo_t info{};
@@ -759,7 +763,7 @@ struct Child::Impl {
   // Whether the harness knows that no process of the run is left: the lifeline and every pipe
   // are at their end, and the program has ended.
   [[nodiscard]] bool everyProcessEnded() const {
-    return !lifeline && !error && (launch.terminal || !output) && programEnded();
+    return !lifeline && !error && (onTerminal || !output) && programEnded();
   }
 
   // Reads what is there from every descriptor still open, waiting until something comes. False
@@ -832,10 +836,10 @@ struct Child::Impl {
   // at the deadline.
   void pumpUntilEveryProcessHasEnded(Clock::time_point deadline) {
     while (!everyProcessEnded()) {
-      if (launch.terminal && stopSignal != 0) {
+      if (onTerminal && stopSignal != 0) {
         return;  // the caller decides what a stopped job means
       }
-      if (!launch.terminal && !lifeline && !error && !output) {
+      if (!onTerminal && !lifeline && !error && !output) {
         // Only the program's own end is left to see, and it holds no descriptor any more.
         if (Clock::now() >= deadline) {
           break;
@@ -847,7 +851,7 @@ struct Child::Impl {
         break;
       }
     }
-    if (everyProcessEnded() || (launch.terminal && stopSignal != 0)) {
+    if (everyProcessEnded() || (onTerminal && stopSignal != 0)) {
       return;
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(launch.patience).count();
@@ -862,7 +866,7 @@ struct Child::Impl {
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
     const auto until = deadline();
     while (!seen(out)) {
-      const bool outputGone = !output || (launch.terminal && jobEnded && !lifeline);
+      const bool outputGone = !output || (onTerminal && jobEnded && !lifeline);
       if (outputGone || !pumpPipes(until)) {
         return seen(out);
       }
@@ -888,11 +892,11 @@ struct Child::Impl {
     writeAll(control.get(), &kContinue, 1);
   }
 
-  Outcome finish() {
-    Outcome outcome;
+  TerminalOutcome finish() {
+    TerminalOutcome outcome;
     input.reset();
     pumpUntilEveryProcessHasEnded(deadline());
-    if (launch.terminal) {
+    if (onTerminal) {
       outcome.stopSignal = stopSignal;
       if (stopSignal == 0) {
         if (!statusKnown) {
@@ -936,17 +940,17 @@ struct Child::Impl {
   // The terminal outlives the run, because this process holds its own side. Once every process
   // of the run has ended, while the shell still leads the session, its mode is compared with the
   // one from before, and what is still in flight either way is read.
-  void checkTerminal(Outcome& outcome) {
+  void checkTerminal(TerminalOutcome& outcome) {
     const termios modeAfter = terminalMode();
     outcome.terminalModeKept =
-        sameMode(launch.lineEditing ? lineEditorMode(modeBefore) : modeBefore, modeAfter);
+        sameMode(lineEditing ? lineEditorMode(modeBefore) : modeBefore, modeAfter);
     readTerminalRest(modeAfter, outcome);
   }
 
   // Both directions of a terminal pass through kernel queues, so a sentinel sent each way marks
   // where the bytes still in flight end: typed bytes before it were never read, and shown bytes
   // before it are the rest of the output.
-  void readTerminalRest(termios mode, Outcome& outcome) {
+  void readTerminalRest(termios mode, TerminalOutcome& outcome) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     mode.c_cc[VMIN] = 0;
@@ -995,12 +999,7 @@ struct Child::Impl {
     return mode;
   }
 
-  // A call that only a terminal, or a job still held, can answer.
-  void requireTerminal(const char* what) const {
-    if (!launch.terminal) {
-      throw std::logic_error(what);
-    }
-  }
+  // A call that only a job still held can answer.
   void requireJob() const {
     if (reaped) {
       throw std::logic_error("the job has been let go");
@@ -1022,7 +1021,7 @@ struct Child::Impl {
   }
 };
 
-Child::Child(const Launch& launch) : impl_(std::make_unique<Impl>(launch)) {}
+Child::Child(const Launch& launch) : impl_(std::make_unique<Impl>(launch, false, false)) {}
 Child::~Child() = default;
 
 bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
@@ -1030,28 +1029,55 @@ bool Child::waitUntil(const std::function<bool(const std::string&)>& seen) {
 }
 std::string Child::output() const { return impl_->out; }
 
-bool Child::running() const {
+bool Child::running() const { return !impl_->programEnded(); }
+
+void Child::send(const std::string& bytes) {
+  if (!impl_->input) {
+    throw std::logic_error("the child's input is not a pipe");
+  }
+  writeAll(impl_->input.get(), bytes);
+}
+
+Outcome Child::finish() { return impl_->finish(); }
+
+Outcome run(const Launch& launch) { return Child(launch).finish(); }
+
+namespace {
+
+// The same run on a terminal: the harness takes no input or output of its own there.
+Launch onATerminal(const TerminalLaunch& launch) {
+  Launch asLaunch;
+  static_cast<Command&>(asLaunch) = static_cast<const Command&>(launch);
+  return asLaunch;
+}
+
+}  // namespace
+
+TerminalJob::TerminalJob(const TerminalLaunch& launch)
+    : impl_(std::make_unique<Child::Impl>(onATerminal(launch), true, launch.lineEditing)) {}
+TerminalJob::~TerminalJob() = default;
+
+bool TerminalJob::waitUntil(const std::function<bool(const std::string&)>& seen) {
+  return impl_->waitUntil(seen);
+}
+std::string TerminalJob::output() const { return impl_->out; }
+
+bool TerminalJob::running() const {
   impl_->takeEventsThatWait();
   return !impl_->programEnded();
 }
 
-void Child::send(const std::string& bytes) {
-  const int to = impl_->launch.terminal ? impl_->output.get() : impl_->input.get();
-  if (to < 0) {
-    throw std::logic_error("the child's input is not a pipe or a terminal");
-  }
-  writeAll(to, bytes);
-}
+void TerminalJob::type(const std::string& bytes) { writeAll(impl_->output.get(), bytes); }
 
 // The job's leader is never reaped before the harness lets go, so its group is the run's.
-void Child::signalJob(int signalNumber) {
+void TerminalJob::signalJob(int signalNumber) {
   impl_->requireJob();
   if (kill(-impl_->job, signalNumber) != 0) {
     fail("kill");
   }
 }
 
-void Child::signalProcessOfJob(int processId, int signalNumber) {
+void TerminalJob::signalProcessOfJob(pid_t processId, int signalNumber) {
   impl_->requireJob();
   // While the job's leader is unreaped no other group can take its id, so a process in it is one
   // of the job's. Only if the process ended and its id were taken again between these two calls
@@ -1064,28 +1090,15 @@ void Child::signalProcessOfJob(int processId, int signalNumber) {
   }
 }
 
-bool Child::waitUntilStopped() {
-  impl_->requireTerminal("only a job on a terminal stops and continues");
-  return impl_->waitUntilStopped();
-}
+bool TerminalJob::waitUntilStopped() { return impl_->waitUntilStopped(); }
 
-void Child::continueInForeground() {
-  impl_->requireTerminal("only a job on a terminal stops and continues");
-  impl_->continueInForeground();
-}
+void TerminalJob::continueInForeground() { impl_->continueInForeground(); }
 
-void Child::resetTerminalMode() {
-  impl_->requireTerminal("the child has no terminal");
-  impl_->resetTerminalMode();
-}
+void TerminalJob::resetTerminalMode() { impl_->resetTerminalMode(); }
 
-bool Child::waitUntilTerminalModeChanges() {
-  impl_->requireTerminal("the child has no terminal");
-  return impl_->waitUntilTerminalModeChanges();
-}
+bool TerminalJob::waitUntilTerminalModeChanges() { return impl_->waitUntilTerminalModeChanges(); }
 
-TerminalReads Child::terminalReads() const {
-  impl_->requireTerminal("the child has no terminal");
+TerminalReads TerminalJob::terminalReads() const {
   const termios mode = impl_->terminalMode();
   TerminalReads reads;
   reads.byLine = (mode.c_lflag & ICANON) != 0;
@@ -1094,9 +1107,9 @@ TerminalReads Child::terminalReads() const {
   return reads;
 }
 
-Outcome Child::finish() { return impl_->finish(); }
+TerminalOutcome TerminalJob::finish() { return impl_->finish(); }
 
-Outcome run(const Launch& launch) { return Child(launch).finish(); }
+TerminalOutcome runOnTerminal(const TerminalLaunch& launch) { return TerminalJob(launch).finish(); }
 
 bool underWine() { return false; }
 

@@ -19,9 +19,6 @@ struct Child::Impl {
     if (launch.output == Output::kFull) {
       throw std::logic_error("Windows has no device that is always full");
     }
-    if (launch.terminal) {
-      throw std::logic_error("the harness has no terminal on Windows");
-    }
     return launch;
   }
 };
@@ -36,26 +33,6 @@ std::string Child::output() const { return impl_->run.current().out().text(); }
 bool Child::running() const { return !impl_->run.current().programEnded(); }
 
 void Child::send(const std::string& bytes) { impl_->run.send(bytes); }
-
-void Child::signalJob(int /*signalNumber*/) {
-  throw std::logic_error("Windows has no signals to send to a process group");
-}
-void Child::signalProcessOfJob(int /*processId*/, int /*signalNumber*/) {
-  throw std::logic_error("Windows has no signals to send to a process");
-}
-bool Child::waitUntilStopped() { throw std::logic_error("the harness has no terminal on Windows"); }
-void Child::continueInForeground() {
-  throw std::logic_error("the harness has no terminal on Windows");
-}
-void Child::resetTerminalMode() {
-  throw std::logic_error("the harness has no terminal on Windows");
-}
-TerminalReads Child::terminalReads() const {
-  throw std::logic_error("the harness has no terminal on Windows");
-}
-bool Child::waitUntilTerminalModeChanges() {
-  throw std::logic_error("the harness has no terminal on Windows");
-}
 
 Outcome Child::finish() { return impl_->run.finish(); }
 

@@ -16,6 +16,7 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
 
 namespace {
@@ -23,6 +24,9 @@ namespace {
 using demo_test::Child;
 using demo_test::Launch;
 using demo_test::Outcome;
+using demo_test::TerminalJob;
+using demo_test::TerminalLaunch;
+using demo_test::TerminalOutcome;
 
 // This test runner ignores SIGPIPE, and an ignored signal survives exec; a child that inherited
 // that would behave differently depending on the tests before it. A writer whose reader has gone
@@ -102,6 +106,24 @@ const Leftover kLeftovers[] = {
 
 class HarnessLeftoverTest : public ::testing::TestWithParam<std::tuple<Leftover, bool>> {};
 
+// Waits for the leftover to start, and for the program to end if it does, then expects finish()
+// to fail naming what still runs.
+template <typename Run>
+void giveUpOn(Run& run, const Leftover& leftover, Witness& witness) {
+  ASSERT_TRUE(witness.awaitStarted());
+  // So that the message is about what outlives it, however slow the machine.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (leftover.programEnds && run.running() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  try {
+    static_cast<void>(run.finish());
+    ADD_FAILURE() << "finish() returned";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(leftover.message), std::string::npos) << error.what();
+  }
+}
+
 // A test that gives up on a run, because it failed or timed out, must leave nothing behind: the
 // harness says what still runs, within the launch's deadline, and then ends all of it.
 TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
@@ -109,24 +131,16 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
   Witness witness;
   const auto started = std::chrono::steady_clock::now();
   {
-    Launch launch;
-    launch.program = "sh";
-    launch.args = {"-c", leftover.script, witness.path()};
-    launch.terminal = onTerminal;
-    launch.patience = std::chrono::seconds(1);
-    Child child(launch);
-    ASSERT_TRUE(witness.awaitStarted());
-    // So that the message is about what outlives it, however slow the machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (leftover.programEnds && child.running() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    try {
-      static_cast<void>(child.finish());
-      ADD_FAILURE() << "finish() returned";
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(leftover.message), std::string::npos)
-          << error.what();
+    demo_test::Command command;
+    command.program = "sh";
+    command.args = {"-c", leftover.script, witness.path()};
+    command.patience = std::chrono::seconds(1);
+    if (onTerminal) {
+      TerminalJob job({command});
+      giveUpOn(job, leftover, witness);
+    } else {
+      Child child({command});
+      giveUpOn(child, leftover, witness);
     }
   }
   // The deadline is a second; a harness that waited for the leftover would take two minutes.
@@ -160,11 +174,10 @@ TEST(Harness, AskingWhetherItRunsKeepsItsProcessesOwned) {
 }
 
 // A job on a terminal that outlives the test, which ends it.
-Launch sleeperOnATerminal() {
-  Launch launch;
+TerminalLaunch sleeperOnATerminal() {
+  TerminalLaunch launch;
   launch.program = "sleep";
   launch.args = {"30"};
-  launch.terminal = true;
   return launch;
 }
 
@@ -173,7 +186,7 @@ Launch sleeperOnATerminal() {
 TEST(Harness, JobOnATerminalHoldsNothingOfTheTestRunner) {
   std::array<int, 2> ends{};
   ASSERT_EQ(pipe(ends.data()), 0);  // not close-on-exec, as a careless library would leave it
-  Child child(sleeperOnATerminal());
+  TerminalJob job(sleeperOnATerminal());
   static_cast<void>(close(ends[1]));
   pollfd ready{ends[0], POLLIN, 0};
   std::array<char, 1> byte{};
@@ -185,9 +198,9 @@ TEST(Harness, JobOnATerminalHoldsNothingOfTheTestRunner) {
 // A process id that a test read from a file may name a process outside the job; signal 0 only
 // asks, so a harness that let it through does no harm here.
 TEST(Harness, SignalsOnlyAProcessOfTheJob) {
-  Child child(sleeperOnATerminal());
-  EXPECT_THROW(child.signalProcessOfJob(getpid(), 0), std::runtime_error);
-  EXPECT_THROW(child.signalProcessOfJob(0, 0), std::runtime_error);
+  TerminalJob job(sleeperOnATerminal());
+  EXPECT_THROW(job.signalProcessOfJob(getpid(), 0), std::runtime_error);
+  EXPECT_THROW(job.signalProcessOfJob(0, 0), std::runtime_error);
 }
 
 // On a terminal the program is a job of a job-control shell, as at a prompt, so a stop request
@@ -196,14 +209,13 @@ TEST(Harness, SignalsOnlyAProcessOfTheJob) {
 TEST(Harness, JobStoppedOnTheTerminalIsReported) {
   for (const char* stop : {"TSTP", "STOP"}) {
     SCOPED_TRACE(stop);
-    Launch launch;
+    TerminalLaunch launch;
     launch.program = "sh";
     launch.args = {"-c", std::string("kill -") + stop + " $$; echo continued"};
-    launch.terminal = true;
     const auto started = std::chrono::steady_clock::now();
-    Child child(launch);
-    EXPECT_TRUE(child.waitUntilStopped());
-    const Outcome outcome = child.finish();
+    TerminalJob job(launch);
+    EXPECT_TRUE(job.waitUntilStopped());
+    const TerminalOutcome outcome = job.finish();
     EXPECT_EQ(outcome.stopSignal, std::string(stop) == "TSTP" ? SIGTSTP : SIGSTOP);
     // Far below the default patience of a minute, which waiting for an end would use up.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
@@ -231,12 +243,11 @@ const TerminalLeft kTerminalsLeft[] = {
 class HarnessTerminalModeTest : public ::testing::TestWithParam<TerminalLeft> {};
 
 TEST_P(HarnessTerminalModeTest, ModeLeftByTheJobIsJudged) {
-  Launch launch;
+  TerminalLaunch launch;
   launch.program = "sh";
   launch.args = {"-c", GetParam().script};
-  launch.terminal = true;
   launch.lineEditing = GetParam().lineEditing;
-  const Outcome outcome = demo_test::run(launch);
+  const TerminalOutcome outcome = demo_test::runOnTerminal(launch);
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.terminalModeKept, GetParam().modeKept);
 }
@@ -246,14 +257,13 @@ INSTANTIATE_TEST_SUITE_P(Harness, HarnessTerminalModeTest, ::testing::ValuesIn(k
 
 // A read on a terminal takes one line; what was typed after it stays unread.
 TEST(Harness, InputThatNothingReadIsReported) {
-  Launch launch;
+  TerminalLaunch launch;
   launch.program = "sh";
   launch.args = {"-c", "read -r line; echo \"got $line\""};
-  launch.terminal = true;
-  Child child(launch);
-  child.send("first\rsecond");
-  EXPECT_TRUE(child.waitFor("got first"));
-  const Outcome outcome = child.finish();
+  TerminalJob job(launch);
+  job.type("first\rsecond");
+  EXPECT_TRUE(job.waitFor("got first"));
+  const TerminalOutcome outcome = job.finish();
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.unreadInput, "second");
 }

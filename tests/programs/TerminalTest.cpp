@@ -20,15 +20,16 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/TerminalJob.h"
 #include "programs/Processes.h"
 #include "programs/Programs.h"
 
 namespace {
 
-using demo_test::Child;
-using demo_test::Launch;
-using demo_test::Outcome;
 using demo_test::Program;
+using demo_test::TerminalJob;
+using demo_test::TerminalLaunch;
+using demo_test::TerminalOutcome;
 using demo_test::withCrLf;
 
 constexpr const char* kPrompt = "Press any key to continue . . . ";
@@ -250,18 +251,18 @@ std::vector<Ending> keyEndings() {
   return keys;
 }
 
-void typePieces(Child& child, const std::vector<std::string>& pieces) {
+void typePieces(TerminalJob& child, const std::vector<std::string>& pieces) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) {
       std::this_thread::sleep_for(kKeyGap);
     }
-    child.send(pieces[i]);
+    child.type(pieces[i]);
   }
 }
 
 // A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
 // own mode, so the pause must set its mode again; one without leaves the pause's mode as it is.
-void stopAndContinue(Child& child, bool shellResetsMode = true) {
+void stopAndContinue(TerminalJob& child, bool shellResetsMode = true) {
   child.signalJob(SIGSTOP);
   EXPECT_TRUE(child.waitUntilStopped());
   if (shellResetsMode) {
@@ -275,7 +276,7 @@ void stopAndContinue(Child& child, bool shellResetsMode = true) {
 }
 
 // Types the pieces once the continued pause has set its mode again: before, they would be echoed.
-void typeOnceContinued(Child& child, const std::vector<std::string>& pieces) {
+void typeOnceContinued(TerminalJob& child, const std::vector<std::string>& pieces) {
   if (child.waitUntilTerminalModeChanges()) {
     typePieces(child, pieces);
   } else {
@@ -286,10 +287,10 @@ void typeOnceContinued(Child& child, const std::vector<std::string>& pieces) {
 
 // Holds a key down until the terminal shows that the pause drains, a read waiting for quiet, not
 // for a key. True then, just after a repeat, so that the pause goes on draining for a while.
-bool holdKeyUntilDraining(Child& child) {
+bool holdKeyUntilDraining(TerminalJob& child) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
   while (std::chrono::steady_clock::now() < until) {
-    child.send("j");
+    child.type("j");
     const demo_test::TerminalReads reads = child.terminalReads();
     if (!reads.byLine && reads.minimumBytes == 0 && reads.timeoutTenths > 0) {
       return true;
@@ -302,7 +303,7 @@ bool holdKeyUntilDraining(Child& child) {
 // A pause that waits for a key has its read wait for one byte, with no timer: one that waited
 // for a time would also be still there at any moment a test looks. Once that read has begun, a
 // signal or stop meets a pause that is fully set up.
-void expectWaitingForAKey(const Child& child, const PauseUnder& pause) {
+void expectWaitingForAKey(const TerminalJob& child, const PauseUnder& pause) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
   const pid_t group = getpgid(pause.pid());
   while (!demo_test::readerWaits(group) && std::chrono::steady_clock::now() < until) {
@@ -326,13 +327,12 @@ bool slowStty(const Ending& ending) {
 // restored, nothing typed left for the shell, and the prompt's line ended once. With line
 // editing, the mode and prompt are the shell's, and the pause ends its line only if it outlived
 // the program.
-Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending& ending,
-                    const PauseUnder& pause) {
-  launch.terminal = true;
+TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefore,
+                            const Ending& ending, const PauseUnder& pause) {
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
   launch.lineEditing = ending.lineEditing;
-  Child child(launch);
+  TerminalJob child(launch);
   const std::string prompted = shownBefore + kPrompt;
   if (ending.way == Way::kKeysAtPrompt) {
     const auto promptStarts = [&](const std::string& out) {
@@ -383,7 +383,7 @@ Outcome endThePause(Launch launch, const std::string& shownBefore, const Ending&
         break;
     }
   }
-  Outcome outcome = child.finish();
+  TerminalOutcome outcome = child.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
@@ -417,10 +417,10 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
-  Launch launch;
+  TerminalLaunch launch;
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
-  const Outcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
+  const TerminalOutcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
   if (endsTheProgram(ending)) {
     EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
   } else {
@@ -458,7 +458,7 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
-  Launch launch;
+  TerminalLaunch launch;
   launch.program = pause.script();
   demo_test::expectCleanExit(endThePause(launch, "", ending, pause));
 }
