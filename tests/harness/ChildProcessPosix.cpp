@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -892,11 +893,13 @@ struct Child::Impl {
     writeAll(control.get(), &kContinue, 1);
   }
 
-  TerminalOutcome finish() {
-    TerminalOutcome outcome;
+  // A TerminalOutcome for a run on a terminal, an Outcome for one on pipes.
+  template <typename Result>
+  Result finish() {
+    Result outcome;
     input.reset();
     pumpUntilEveryProcessHasEnded(deadline());
-    if (onTerminal) {
+    if constexpr (std::is_same_v<Result, TerminalOutcome>) {
       outcome.stopSignal = stopSignal;
       if (stopSignal == 0) {
         if (!statusKnown) {
@@ -1038,7 +1041,7 @@ void Child::send(const std::string& bytes) {
   writeAll(impl_->input.get(), bytes);
 }
 
-Outcome Child::finish() { return impl_->finish(); }
+Outcome Child::finish() { return impl_->finish<Outcome>(); }
 
 Outcome run(const Launch& launch) { return Child(launch).finish(); }
 
@@ -1107,7 +1110,7 @@ TerminalReads TerminalJob::terminalReads() const {
   return reads;
 }
 
-TerminalOutcome TerminalJob::finish() { return impl_->finish(); }
+TerminalOutcome TerminalJob::finish() { return impl_->finish<TerminalOutcome>(); }
 
 TerminalOutcome runOnTerminal(const TerminalLaunch& launch) { return TerminalJob(launch).finish(); }
 

@@ -23,12 +23,15 @@ inline std::string parentPath() {
 
 // The file that a bare name starts on a PATH, the test runner's by default, as a shell finds it:
 // an empty entry is the working folder. Empty when there is none.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a name and a PATH, as `which` reads them
 inline std::string findOnPath(const std::string& name, const std::string& path = parentPath()) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(path.find(':', start), path.size());
     const std::string dir = end > start ? path.substr(start, end - start) : ".";
-    std::string candidate = dir + "/" + name;
+    std::string candidate = dir;
+    candidate += '/';
+    candidate += name;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {

@@ -89,6 +89,7 @@ inline constexpr std::array kPrograms = {
 
 // The programs as copies in another folder, each named with the suffix after its own name
 // (filmdemo_cxx11 for "_cxx11").
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a folder and a suffix, as a path reads
 inline std::vector<Program> copiesIn(const std::string& folder, const std::string& suffix = "") {
   // The names and paths the table points into, for as long as the test program runs.
   static std::deque<std::string> texts;
