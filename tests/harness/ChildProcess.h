@@ -45,6 +45,7 @@ struct Launch : Command {
   Input input = Input::kEmpty;
   Output output = Output::kCaptured;
 };
+struct TerminalLaunch;
 
 struct Outcome {
   std::string out;       // standard output byte for byte; on a terminal, all the terminal showed
@@ -61,6 +62,7 @@ struct Outcome {
 class Child {
  public:
   explicit Child(const Launch& launch);
+  explicit Child(const TerminalLaunch& launch) = delete;  // a TerminalJob's
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -84,7 +86,9 @@ class Child {
   Outcome finish();
 
  private:
+#ifndef _WIN32
   friend class TerminalJob;  // the same run, on a terminal
+#endif
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

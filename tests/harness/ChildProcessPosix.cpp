@@ -279,6 +279,7 @@ struct Event {
   enum Kind : int { kStarted, kStopped, kExited, kKilled } kind;
   int value;  // the job's process id, the stopping signal, the exit status, or the ending signal
 };
+constexpr char kContinue = 'c';
 
 // How a program ended, as a wait status tells it or as the job-control shell reports it.
 struct Ending {
@@ -294,7 +295,6 @@ Ending endingOf(int waitStatus) {
   ending.signalNumber = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
   return ending;
 }
-constexpr char kContinue = 'c';
 
 // What a child does between fork and exec: only async-signal-safe calls, each one checked.
 struct ChildPlan {
@@ -1047,8 +1047,8 @@ Outcome run(const Launch& launch) { return Child(launch).finish(); }
 
 namespace {
 
-// The same run on a terminal: the harness takes no input or output of its own there.
-Launch onATerminal(const TerminalLaunch& launch) {
+// What the run starts, without pipes: on a terminal the harness has no input or output of its own.
+Launch withoutPipes(const TerminalLaunch& launch) {
   Launch asLaunch;
   static_cast<Command&>(asLaunch) = static_cast<const Command&>(launch);
   return asLaunch;
@@ -1057,7 +1057,7 @@ Launch onATerminal(const TerminalLaunch& launch) {
 }  // namespace
 
 TerminalJob::TerminalJob(const TerminalLaunch& launch)
-    : impl_(std::make_unique<Child::Impl>(onATerminal(launch), true, launch.lineEditing)) {}
+    : impl_(std::make_unique<Child::Impl>(withoutPipes(launch), true, launch.lineEditing)) {}
 TerminalJob::~TerminalJob() = default;
 
 bool TerminalJob::waitUntil(const std::function<bool(const std::string&)>& seen) {

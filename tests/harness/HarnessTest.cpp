@@ -109,15 +109,15 @@ class HarnessLeftoverTest : public ::testing::TestWithParam<std::tuple<Leftover,
 // Waits for the leftover to start, and for the program to end if it does, then expects finish()
 // to fail naming what still runs.
 template <typename Run>
-void giveUpOn(Run& run, const Leftover& leftover, Witness& witness) {
+void giveUpOn(Run& subject, const Leftover& leftover, Witness& witness) {
   ASSERT_TRUE(witness.awaitStarted());
   // So that the message is about what outlives it, however slow the machine.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (leftover.programEnds && run.running() && std::chrono::steady_clock::now() < until) {
+  while (leftover.programEnds && subject.running() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   try {
-    static_cast<void>(run.finish());
+    static_cast<void>(subject.finish());
     ADD_FAILURE() << "finish() returned";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find(leftover.message), std::string::npos) << error.what();
@@ -136,10 +136,10 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
     command.args = {"-c", leftover.script, witness.path()};
     command.patience = std::chrono::seconds(1);
     if (onTerminal) {
-      TerminalJob job({command});
+      TerminalJob job(TerminalLaunch{command});
       giveUpOn(job, leftover, witness);
     } else {
-      Child child({command});
+      Child child(Launch{command});
       giveUpOn(child, leftover, witness);
     }
   }
@@ -150,6 +150,48 @@ TEST_P(HarnessLeftoverTest, FailedRunNamesWhatStillRunsAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Harness, HarnessLeftoverTest,
                          ::testing::Combine(::testing::ValuesIn(kLeftovers), ::testing::Bool()),
+                         [](const auto& testCase) {
+                           return std::string(std::get<0>(testCase.param).name) +
+                                  (std::get<1>(testCase.param) ? "_OnTerminal" : "_OnPipes");
+                         });
+
+// How the program ended, on pipes and on a terminal alike, where the job-control shell reports
+// it: a status above 127 as it is, and the signal that ended it.
+struct EndOfRun {
+  const char* name;
+  const char* script;
+  bool exited;
+  int status;
+  int signalNumber;
+};
+void PrintTo(const EndOfRun& end, std::ostream* os) { *os << end.name; }
+
+const EndOfRun kEndsOfRuns[] = {
+    {"ExitsWith200", "exit 200", true, 200, 0},
+    {"EndedBySigterm", "kill -TERM $$", false, -1, SIGTERM},
+};
+
+class HarnessEndTest : public ::testing::TestWithParam<std::tuple<EndOfRun, bool>> {};
+
+TEST_P(HarnessEndTest, TellsHowTheProgramEnded) {
+  const auto& [end, onTerminal] = GetParam();
+  demo_test::Command command;
+  command.program = "sh";
+  command.args = {"-c", end.script};
+  const auto expectEnd = [&end = end](const Outcome& outcome) {
+    EXPECT_EQ(outcome.exited, end.exited);
+    EXPECT_EQ(outcome.status, end.status);
+    EXPECT_EQ(outcome.signalNumber, end.signalNumber);
+  };
+  if (onTerminal) {
+    expectEnd(demo_test::runOnTerminal(TerminalLaunch{command}));
+  } else {
+    expectEnd(demo_test::run(Launch{command}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, HarnessEndTest,
+                         ::testing::Combine(::testing::ValuesIn(kEndsOfRuns), ::testing::Bool()),
                          [](const auto& testCase) {
                            return std::string(std::get<0>(testCase.param).name) +
                                   (std::get<1>(testCase.param) ? "_OnTerminal" : "_OnPipes");

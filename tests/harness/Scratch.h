@@ -22,7 +22,8 @@ inline std::string parentPath() {
 }
 
 // The file that a bare name starts on a PATH, the test runner's by default, as a shell finds it:
-// an empty entry is the working folder. Empty when there is none.
+// an empty entry is the working folder. Absolute, so that it names the same file from any
+// folder; empty when there is none.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a name and a PATH, as `which` reads them
 inline std::string findOnPath(const std::string& name, const std::string& path = parentPath()) {
   std::size_t start = 0;
@@ -35,7 +36,7 @@ inline std::string findOnPath(const std::string& name, const std::string& path =
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
+      return std::filesystem::absolute(candidate);
     }
     if (end == path.size()) {
       return "";

@@ -42,6 +42,7 @@ struct TerminalReads {
 class TerminalJob {
  public:
   explicit TerminalJob(const TerminalLaunch& launch);
+  explicit TerminalJob(const Launch& launch) = delete;  // a Child's: a terminal has no pipes to set
   ~TerminalJob();
   TerminalJob(const TerminalJob&) = delete;
   TerminalJob& operator=(const TerminalJob&) = delete;

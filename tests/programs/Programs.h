@@ -15,9 +15,9 @@
 
 namespace demo_test {
 
-// How long a run that waits for a key is watched to see that it goes on waiting, on every
-// platform. A pause that does not wait has ended long before (under Wine 8, within 3 ms of its
-// prompt); one that waits is never ended by this.
+// How long a run that waits for a key is watched to see that it goes on waiting. A pause that does
+// not wait has ended long before (under Wine 8, within 3 ms of its prompt); one that waits is never
+// ended by this.
 inline constexpr std::chrono::milliseconds kStillWaitingAfter{500};
 
 // The three built programs and what each writes before its pause, with Unix line ends.

@@ -34,10 +34,9 @@ class StubPauseTest : public ::testing::TestWithParam<Program> {
   }
 
   // The program of this case, with the recording stub first on PATH.
-  [[nodiscard]] Launch withStub() const { return withStub(GetParam().path); }
-  [[nodiscard]] Launch withStub(const std::string& program) const {
+  [[nodiscard]] Launch withStub() const {
     Launch launch;
-    launch.program = program;
+    launch.program = GetParam().path;
     launch.path = stubDir_;
     return launch;
   }
@@ -60,8 +59,7 @@ class StubPauseTest : public ::testing::TestWithParam<Program> {
   std::string emptyDir_;
 };
 
-// The check that every build of the programs passes, wherever it was built: each test program
-// that runs a table of builds instantiates it over its own table.
+// Its test is in TranscriptTest.cpp.
 class TranscriptTest : public StubPauseTest {};
 
 }  // namespace demo_test

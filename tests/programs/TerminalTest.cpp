@@ -251,47 +251,47 @@ std::vector<Ending> keyEndings() {
   return keys;
 }
 
-void typePieces(TerminalJob& child, const std::vector<std::string>& pieces) {
+void typePieces(TerminalJob& job, const std::vector<std::string>& pieces) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) {
       std::this_thread::sleep_for(kKeyGap);
     }
-    child.type(pieces[i]);
+    job.type(pieces[i]);
   }
 }
 
 // A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
 // own mode, so the pause must set its mode again; one without leaves the pause's mode as it is.
-void stopAndContinue(TerminalJob& child, bool shellResetsMode = true) {
-  child.signalJob(SIGSTOP);
-  EXPECT_TRUE(child.waitUntilStopped());
+void stopAndContinue(TerminalJob& job, bool shellResetsMode = true) {
+  job.signalJob(SIGSTOP);
+  EXPECT_TRUE(job.waitUntilStopped());
   if (shellResetsMode) {
     // The kernel passes a key to the terminal a moment after it is typed; a key typed just before
     // the stop must meet the pause's mode, not be echoed in the shell's. The job is stopped, so
     // the wait changes nothing for it.
     std::this_thread::sleep_for(kKeyInTransit);
-    child.resetTerminalMode();
+    job.resetTerminalMode();
   }
-  child.continueInForeground();
+  job.continueInForeground();
 }
 
 // Types the pieces once the continued pause has set its mode again: before, they would be echoed.
-void typeOnceContinued(TerminalJob& child, const std::vector<std::string>& pieces) {
-  if (child.waitUntilTerminalModeChanges()) {
-    typePieces(child, pieces);
+void typeOnceContinued(TerminalJob& job, const std::vector<std::string>& pieces) {
+  if (job.waitUntilTerminalModeChanges()) {
+    typePieces(job, pieces);
   } else {
     ADD_FAILURE() << "the pause did not set its mode again when it was continued";
-    child.signalJob(SIGKILL);
+    job.signalJob(SIGKILL);
   }
 }
 
 // Holds a key down until the terminal shows that the pause drains, a read waiting for quiet, not
 // for a key. True then, just after a repeat, so that the pause goes on draining for a while.
-bool holdKeyUntilDraining(TerminalJob& child) {
+bool holdKeyUntilDraining(TerminalJob& job) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
   while (std::chrono::steady_clock::now() < until) {
-    child.type("j");
-    const demo_test::TerminalReads reads = child.terminalReads();
+    job.type("j");
+    const demo_test::TerminalReads reads = job.terminalReads();
     if (!reads.byLine && reads.minimumBytes == 0 && reads.timeoutTenths > 0) {
       return true;
     }
@@ -303,14 +303,14 @@ bool holdKeyUntilDraining(TerminalJob& child) {
 // A pause that waits for a key has its read wait for one byte, with no timer: one that waited
 // for a time would also be still there at any moment a test looks. Once that read has begun, a
 // signal or stop meets a pause that is fully set up.
-void expectWaitingForAKey(const TerminalJob& child, const PauseUnder& pause) {
+void expectWaitingForAKey(const TerminalJob& job, const PauseUnder& pause) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
   const pid_t group = getpgid(pause.pid());
   while (!demo_test::readerWaits(group) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(demo_test::readerWaits(group)) << "no process of the pause reads its input";
-  const demo_test::TerminalReads reads = child.terminalReads();
+  const demo_test::TerminalReads reads = job.terminalReads();
   EXPECT_FALSE(reads.byLine);
   EXPECT_EQ(reads.minimumBytes, 1);
   EXPECT_EQ(reads.timeoutTenths, 0);
@@ -332,58 +332,58 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
   launch.lineEditing = ending.lineEditing;
-  TerminalJob child(launch);
+  TerminalJob job(launch);
   const std::string prompted = shownBefore + kPrompt;
   if (ending.way == Way::kKeysAtPrompt) {
     const auto promptStarts = [&](const std::string& out) {
       return out.size() > shownBefore.size();
     };
-    EXPECT_TRUE(child.waitUntil(promptStarts)) << child.output();
-    typePieces(child, ending.pieces);
+    EXPECT_TRUE(job.waitUntil(promptStarts)) << job.output();
+    typePieces(job, ending.pieces);
   } else {
     // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
-    EXPECT_TRUE(child.waitFor(kPrompt)) << child.output();
-    EXPECT_EQ(child.output(), prompted);
-    expectWaitingForAKey(child, pause);
+    EXPECT_TRUE(job.waitFor(kPrompt)) << job.output();
+    EXPECT_EQ(job.output(), prompted);
+    expectWaitingForAKey(job, pause);
     switch (ending.way) {
       case Way::kKeys:
-        typePieces(child, ending.pieces);
+        typePieces(job, ending.pieces);
         break;
       case Way::kSignalToJob:
-        child.signalJob(ending.signalNumber);
+        job.signalJob(ending.signalNumber);
         break;
       case Way::kSignalToPause:
-        child.signalProcessOfJob(pause.pid(), ending.signalNumber);
+        job.signalProcessOfJob(pause.pid(), ending.signalNumber);
         break;
       case Way::kStopWhileDraining:
         // Continued, it drains in its own mode again and ends as the input stays quiet: a read
         // begun again in the shell's mode would wait for a key. A key still held after fg, under
         // a shell that keeps the pause's mode (so none of it is echoed), is drained too.
-        if (holdKeyUntilDraining(child)) {
+        if (holdKeyUntilDraining(job)) {
           const bool keyStillHeld = !ending.pieces.empty();
-          stopAndContinue(child, !keyStillHeld);
-          typePieces(child, ending.pieces);
+          stopAndContinue(job, !keyStillHeld);
+          typePieces(job, ending.pieces);
         } else {
           ADD_FAILURE() << "the pause never drained";
-          child.signalJob(SIGKILL);
+          job.signalJob(SIGKILL);
         }
         break;
       case Way::kStopWhileRestoring:
         // Continued as it ends, it must not set its waiting mode again. yash cannot show that
         // fault: it runs no trap while another one runs.
-        child.signalProcessOfJob(pause.pid(), ending.signalNumber);
+        job.signalProcessOfJob(pause.pid(), ending.signalNumber);
         EXPECT_TRUE(pause.waitUntilRestoring());
-        stopAndContinue(child);
+        stopAndContinue(job);
         break;
       case Way::kStopAndContinue:
-        stopAndContinue(child);
-        typeOnceContinued(child, ending.pieces);
+        stopAndContinue(job);
+        typeOnceContinued(job, ending.pieces);
         break;
       case Way::kKeysAtPrompt:
         break;
     }
   }
-  TerminalOutcome outcome = child.finish();
+  TerminalOutcome outcome = job.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
