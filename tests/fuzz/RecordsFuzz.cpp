@@ -1,8 +1,8 @@
 // The three records under libFuzzer. The fuzzer's bytes are a script of operations on a Film, a
-// motor and a Pegawai, and after each operation every record that lives is read through all its
-// getters and checked for what any caller may rely on. AddressSanitizer and the standard
-// library's index checks stop a write outside a buffer; the checks here see what stays inside the
-// object but lands in the wrong place.
+// motor and a Pegawai, and after each operation every record that lives is read, first through
+// the addresses its getters handed out before, then through all its getters, and checked for what
+// any caller may rely on. AddressSanitizer and the standard library's index checks stop a write
+// outside a buffer; the checks here see what stays inside the object but lands in the wrong place.
 //
 // The script has one operation a line, "<record> <operation> <arguments>", with the arguments
 // split at '|':
@@ -208,6 +208,15 @@ void checkText(const TextField& field) {
   }
 }
 
+// Reads the field through the address held from before the last operation, if there is one. A
+// check does this first, before it calls any getter: a getter that refreshed a copy of the text
+// whenever it was called would otherwise hide that the held address shows a stale one.
+void checkHeld(const TextField& field) {
+  if (field.held != nullptr) {
+    checkText(field);
+  }
+}
+
 // Two fields of one record must not share a byte.
 void checkApart(const TextField& a, const TextField& b) {
   if (a.held == nullptr || b.held == nullptr) {
@@ -276,6 +285,8 @@ class FilmUnderTest {
     if (!film_) {
       return;
     }
+    checkHeld(judul_);
+    checkHeld(genre_);
     const Film& seen = *film_;
     checkCode("kode", seen.getKodeFilm(), kode_);
     checkAddress(seen, judul_, film_->getJudulFilm(), seen.getJudulFilm());
@@ -350,6 +361,9 @@ class MotorUnderTest {
     if (!motor_) {
       return;
     }
+    checkHeld(merek_);
+    checkHeld(warna_);
+    checkHeld(jenis_);
     const motor& seen = *motor_;
     checkCode("kode", seen.getKodeMotor(), kode_);
     checkAddress(seen, merek_, motor_->getMerek(), seen.getMerek());
@@ -361,7 +375,6 @@ class MotorUnderTest {
       checkInside(seen, jenis_);
       checkApart(merek_, jenis_);
       checkApart(warna_, jenis_);
-      checkText(jenis_);
     }
   }
 
@@ -421,6 +434,8 @@ class PegawaiUnderTest {
     if (!pegawai_) {
       return;
     }
+    checkHeld(nama_);
+    checkHeld(golongan_);
     const Pegawai& seen = *pegawai_;
     checkCode("nip", seen.getNIP(), nip_);
     checkAddress(seen, nama_, pegawai_->getNama(), seen.getNama());
