@@ -7,6 +7,7 @@
 
 #include "CoutCapture.h"
 #include "FloatBits.h"
+#include "TextFields.h"
 #include "film/Film.h"
 
 namespace {
@@ -17,6 +18,20 @@ static_assert(std::is_same_v<decltype(std::declval<const Film&>().getGenre()), c
 
 constexpr const char* kCreated = "Objek dari class film sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class film sudah dihancurkan!\n";
+
+// The title holds 29 characters; the genre's buffer may hold 15 to 18 bytes, and holds 16.
+constexpr demo_test::TextField<Film> kTextFields[] = {
+    {"judul",
+     Film::kJudulCapacity,
+     {30, 30, 30},
+     [](Film& film, const char* text) { film.setJudulFilm(text); },
+     [](Film& film) -> const char* { return film.getJudulFilm(); }},
+    {"genre",
+     Film::kGenreCapacity,
+     {15, 18, 16},
+     [](Film& film, const char* text) { film.setGenre(text); },
+     [](Film& film) -> const char* { return film.getGenre(); }},
+};
 
 class FilmTest : public ::testing::Test {
  protected:
@@ -71,11 +86,10 @@ TEST_F(FilmTest, PriceRoundTripsExactly) {
   }
 }
 
-TEST_F(FilmTest, TitleOfTwentyNineCharactersIsKeptWhole) {
-  const std::string judul(Film::kJudulCapacity - 1, 'J');
-  ASSERT_EQ(judul.size(), 29U);
-  film.setJudulFilm(judul.c_str());
-  EXPECT_EQ(film.getJudulFilm(), judul);
+TEST_F(FilmTest, EachTextKeepsItsChosenCapacity) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectCapacity(film, field);
+  }
 }
 
 TEST_F(FilmTest, EmptyTextsRoundTrip) {
@@ -87,18 +101,10 @@ TEST_F(FilmTest, EmptyTextsRoundTrip) {
   EXPECT_STREQ(film.getGenre(), "");
 }
 
-TEST_F(FilmTest, EarlierTitleAddressShowsTheNewTitle) {
-  film.setJudulFilm("Sang Pemimpi");
-  const char* earlier = film.getJudulFilm();
-  film.setJudulFilm("Ayat-Ayat Cinta");
-  EXPECT_EQ(film.getJudulFilm(), earlier);
-  EXPECT_STREQ(earlier, "Ayat-Ayat Cinta");
-}
-
-TEST_F(FilmTest, GenreOfFullCapacityIsKeptWhole) {
-  const std::string genre(Film::kGenreCapacity - 1, 'G');
-  film.setGenre(genre.c_str());
-  EXPECT_EQ(film.getGenre(), genre);
+TEST_F(FilmTest, EarlierTextAddressShowsTheNewText) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectKeptAddressShowsTheNewText(film, field);
+  }
 }
 
 // Overlong texts are cut to the buffer and must not spill into the fields beside them.

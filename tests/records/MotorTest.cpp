@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CoutCapture.h"
+#include "TextFields.h"
 #include "motor/Motor.h"
 
 namespace {
@@ -15,6 +16,23 @@ static_assert(std::is_same_v<decltype(std::declval<const motor&>().getWarna()), 
 
 constexpr const char* kCreated = "Konstruktor motor dijalankan!\n\n";
 constexpr const char* kDestroyed = "Destruktor motor sudah dijalankan!";
+
+// Brand and colour hold 14 characters each.
+constexpr demo_test::TextField<motor> kTextFields[] = {
+    {"merek",
+     motor::kMerekCapacity,
+     {15, 15, 15},
+     [](motor& rec, const char* text) { rec.setMerek(text); },
+     [](motor& rec) -> const char* { return rec.getMerek(); }},
+    {"warna",
+     motor::kWarnaCapacity,
+     {15, 15, 15},
+     [](motor& rec, const char* text) { rec.setWarna(text); },
+     [](motor& rec) -> const char* { return rec.getWarna(); }},
+};
+// The type name's buffer may hold 7 to 10 bytes, and holds 8. Only the names reach it, so its
+// capacity shows only in the constant.
+constexpr demo_test::Capacity kJenisCapacity{7, 10, 8};
 
 class MotorTest : public ::testing::Test {
  protected:
@@ -64,11 +82,13 @@ TEST_F(MotorTest, TypeCodeNames) {
   }
 }
 
+// The earlier address is read first, before the later call's own answer is looked at.
 TEST_F(MotorTest, EarlierTypeNameAddressShowsTheLatestName) {
   const char* earlier = rec.jenisMotor(1);
   // From the longest name to a shorter one, so a missing terminator would show.
-  EXPECT_EQ(rec.jenisMotor(2), earlier);
+  const char* later = rec.jenisMotor(2);
   EXPECT_STREQ(earlier, "GIGI");
+  EXPECT_EQ(later, earlier);
   static_cast<void>(rec.jenisMotor(7));
   EXPECT_STREQ(earlier, "SPORT");
 }
@@ -81,11 +101,17 @@ TEST_F(MotorTest, CodeRoundTrips) {
   }
 }
 
-TEST_F(MotorTest, BrandOfFourteenCharactersIsKeptWhole) {
-  const std::string merek(motor::kMerekCapacity - 1, 'M');
-  ASSERT_EQ(merek.size(), 14U);
-  rec.setMerek(merek.c_str());
-  EXPECT_EQ(rec.getMerek(), merek);
+TEST_F(MotorTest, EachTextKeepsItsChosenCapacity) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectCapacity(rec, field);
+  }
+  demo_test::expectDeclared("jenis", motor::kJenisCapacity, kJenisCapacity);
+}
+
+TEST_F(MotorTest, EarlierTextAddressShowsTheNewText) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectKeptAddressShowsTheNewText(rec, field);
+  }
 }
 
 TEST_F(MotorTest, BrandAndColourAreIndependent) {

@@ -9,6 +9,7 @@
 
 #include "CoutCapture.h"
 #include "FloatBits.h"
+#include "TextFields.h"
 #include "pegawai/Pegawai.h"
 
 namespace {
@@ -18,6 +19,20 @@ static_assert(std::is_same_v<decltype(std::declval<const Pegawai&>().getGolongan
 
 constexpr const char* kCreated = "Objek dari class pegawai sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class pegawai sudah dihancurkan!\n";
+
+// The name holds 29 characters; the grade's buffer may hold 3 to 6 bytes, and holds 6.
+constexpr demo_test::TextField<Pegawai> kTextFields[] = {
+    {"nama",
+     Pegawai::kNamaCapacity,
+     {30, 30, 30},
+     [](Pegawai& pegawai, const char* text) { pegawai.setnama(text); },
+     [](Pegawai& pegawai) -> const char* { return pegawai.getNama(); }},
+    {"golongan",
+     Pegawai::kGolonganCapacity,
+     {3, 6, 6},
+     [](Pegawai& pegawai, const char* text) { pegawai.setGolongan(text); },
+     [](Pegawai& pegawai) -> const char* { return pegawai.getGolongan(); }},
+};
 
 class PegawaiTest : public ::testing::Test {
  protected:
@@ -147,18 +162,16 @@ TEST_F(PegawaiTest, AllowanceFollowsTheGrade) {
   EXPECT_EQ(pegawai.getGaji(), 10000.0F);
 }
 
-TEST_F(PegawaiTest, NameOfTwentyNineCharactersIsKeptWhole) {
-  const std::string nama(Pegawai::kNamaCapacity - 1, 'N');
-  ASSERT_EQ(nama.size(), 29U);
-  pegawai.setnama(nama.c_str());
-  EXPECT_EQ(pegawai.getNama(), nama);
+TEST_F(PegawaiTest, EachTextKeepsItsChosenCapacity) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectCapacity(pegawai, field);
+  }
 }
 
-TEST_F(PegawaiTest, EarlierNameAddressShowsTheNewName) {
-  pegawai.setnama("Gemo");
-  const char* earlier = pegawai.getNama();
-  pegawai.setnama("Budi");
-  EXPECT_STREQ(earlier, "Budi");
+TEST_F(PegawaiTest, EarlierTextAddressShowsTheNewText) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectKeptAddressShowsTheNewText(pegawai, field);
+  }
 }
 
 // Overlong texts are cut to the buffer and must not spill into the fields beside them. A grade
