@@ -111,6 +111,11 @@ TEST_F(PegawaiTest, AllowanceTable) {
       {"II", 11983765.0F, 8388635.0F},
       {"II", 0x1.6db702p+0F, 0x1.00001ap+0F},
       {"II", 16777215.0F, 11744050.0F},
+      // Midpoints again: the significand of 11983745 from 2^24, where floats stop holding every
+      // integer, to the top binade, and one whose allowance is subnormal.
+      {"II", 23967490.0F, 0x1.00001ap+24F},
+      {"II", -0x1.6db702p+127F, -0x1.00001ap+127F},
+      {"II", 0x1.000022p-126F, 0x1.666694p-127F},
       // Subnormal salaries. Halved, an odd one is a tie in the last place, which goes to even;
       // times the factor, 5 units give just under the tie 3.5, so 3.
       {"I", 0x1p-149F, 0.0F},
