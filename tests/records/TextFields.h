@@ -58,9 +58,11 @@ void expectCapacity(Record& record, const TextField<Record>& field) {
 
   const std::size_t longest = field.capacity.chosen - 1;
   field.set(record, textOfLength(longest).c_str());
-  EXPECT_EQ(field.get(record), textOfLength(longest)) << "the longest text is not kept whole";
+  EXPECT_EQ(field.get(record), textOfLength(longest))
+      << "the longest text that fits is not kept whole";
   field.set(record, textOfLength(longest + 1).c_str());
-  EXPECT_EQ(field.get(record), textOfLength(longest)) << "one byte more is not cut";
+  EXPECT_EQ(field.get(record), textOfLength(longest))
+      << "a text one byte longer is not cut back to the longest";
 }
 
 // An address kept from the getter shows the next text set, read before the getter is called
