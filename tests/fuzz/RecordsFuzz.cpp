@@ -350,6 +350,8 @@ class MotorUnderTest {
       const char* got = motor_->jenisMotor(kodeJenis);
       if (jenis_.held == nullptr) {
         jenis_.held = got;
+        // Where it is handed out, since the check reads through it before anything else.
+        checkInside(*motor_, jenis_);
       } else if (got != jenis_.held) {
         throw Broken("jenisMotor hands out another address than before");
       }
@@ -372,7 +374,6 @@ class MotorUnderTest {
     checkText(merek_);
     checkText(warna_);
     if (jenis_.held != nullptr) {
-      checkInside(seen, jenis_);
       checkApart(merek_, jenis_);
       checkApart(warna_, jenis_);
     }
