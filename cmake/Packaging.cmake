@@ -1,7 +1,7 @@
 # What a user gets: the three programs in bin/ and, outside Windows, the PAUSE command beside
 # them, so that a program run from the installed bin/ on PATH really pauses. CPack packs the same
 # rules: a ZIP for Windows, a .tar.gz elsewhere.
-install(TARGETS filmdemo motordemo pegawaidemo RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS ${DEMO_PROGRAMS} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 if(NOT WIN32)
   install(PROGRAMS tools/PAUSE DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()

@@ -3,6 +3,12 @@
 set(DEMO_PROGRAM_STANDARDS "" CACHE STRING
   "C++ standards to build a copy of each program in, such as 11;14;gnu11 (the presets set them)")
 
+# The folder the copies stand in. A build of several configurations (Visual Studio) has one for
+# each, as for the programs, so this is a generator expression: for properties and definitions.
+get_property(demo_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+set(DEMO_STANDARD_COPY_DIR
+  "${PROJECT_BINARY_DIR}/standards$<$<BOOL:${demo_multi_config}>:/$<CONFIG>>")
+
 # The target's name suffix for a standard of DEMO_PROGRAM_STANDARDS: cxx11 or gnu11.
 function(demo_standard_suffix standard out)
   if(NOT standard MATCHES "^(gnu)?([0-9][0-9])$")
