@@ -86,9 +86,6 @@ class Child {
   Outcome finish();
 
  private:
-#ifndef _WIN32
-  friend class TerminalJob;  // the same run, on a terminal
-#endif
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
