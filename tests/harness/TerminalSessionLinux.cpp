@@ -100,6 +100,7 @@ void bindOwnBinSh(const posix::ChildPlan& plan) {
 #endif
 }
 
+#if DEMO_HARNESS_LINUX
 // Takes every step that a session with a /bin/sh of its own takes, in a child that then ends:
 // why one cannot be had here, or empty.
 std::string whyNoOwnBinSh() {
@@ -127,6 +128,7 @@ std::string whyNoOwnBinSh() {
              ? ""
              : "no /bin/sh of its own: the probe failed";
 }
+#endif
 
 // The interactive shell as the terminal's session leader, with its own /bin/sh when it has one.
 // The shell itself was opened before, so a /bin/sh bound over its file does not replace it.
