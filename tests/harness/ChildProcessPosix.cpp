@@ -62,27 +62,18 @@ struct Child::Impl {
     // A child that stops reading must not end the test runner with SIGPIPE; the child itself
     // gets the default back.
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
-    const std::string program = posix::resolve(launch.program, launch.path);
-    std::vector<std::string> args{launch.program};
-    args.insert(args.end(), launch.args.begin(), launch.args.end());
-    posix::ExecArgs exec(std::move(args), posix::environmentFor(launch));
+    posix::ExecArgs exec(launch);
     posix::ChildPlan plan;
     ChildEnds childEnds;
     planStreams(plan, childEnds);
     posix::Pipe report = posix::makePipe();
     plan.report = report.write.get();
     plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
-    plan.program = program.c_str();
     exec.into(plan);
-    start(plan);
+    pid = posix::spawn(plan, becomeProgram);
     childEnds.close();
     report.write.reset();
-    try {
-      posix::checkStarted(report.read.get(), launch.program);
-    } catch (...) {
-      endEverything();
-      throw;
-    }
+    posix::checkStarted(report.read.get(), launch.program, [this] { endEverything(); });
   }
 
   Impl(const Impl&) = delete;
@@ -90,16 +81,6 @@ struct Child::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
   ~Impl() { endEverything(); }
-
-  void start(const posix::ChildPlan& plan) {
-    pid = fork();
-    if (pid < 0) {
-      posix::fail("fork");
-    }
-    if (pid == 0) {
-      becomeProgram(plan);
-    }
-  }
 
   // Every process of the run inherits the lifeline, so its end shows when they are all gone,
   // also those that hold none of the standard streams.

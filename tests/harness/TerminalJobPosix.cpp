@@ -69,10 +69,7 @@ struct TerminalJob::Impl {
 
   explicit Impl(TerminalLaunch what) : launch(std::move(what)) {
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
-    const std::string program = posix::resolve(launch.program, launch.path);
-    std::vector<std::string> args{launch.program};
-    args.insert(args.end(), launch.args.begin(), launch.args.end());
-    posix::ExecArgs exec(std::move(args), posix::environmentFor(launch));
+    posix::ExecArgs exec(launch);
     posix::ChildPlan plan;
     std::vector<UniqueFd> shellEnds = openChannels(plan);
     posix::Pipe report = posix::makePipe();
@@ -80,18 +77,12 @@ struct TerminalJob::Impl {
     plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
     plan.descriptorLimit = posix::descriptorLimit();
     plan.lineEditing = launch.lineEditing;
-    plan.program = program.c_str();
     exec.into(plan);
-    start(plan);
+    shell = posix::spawn(plan, posix::becomeJobShell);
     shellEnds.clear();
     report.write.reset();
-    try {
-      awaitJob();
-      posix::checkStarted(report.read.get(), launch.program);
-    } catch (...) {
-      endEverything();
-      throw;
-    }
+    awaitJob();
+    posix::checkStarted(report.read.get(), launch.program, [this] { endEverything(); });
   }
 
   Impl(const Impl&) = delete;
@@ -99,16 +90,6 @@ struct TerminalJob::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
   ~Impl() { endEverything(); }
-
-  void start(const posix::ChildPlan& plan) {
-    shell = fork();
-    if (shell < 0) {
-      posix::fail("fork");
-    }
-    if (shell == 0) {
-      posix::becomeJobShell(plan);
-    }
-  }
 
   // The terminal, the lifeline and the shell's two pipes; gives the ends that the shell keeps,
   // for the parent to close once it has its copies.

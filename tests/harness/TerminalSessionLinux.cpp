@@ -188,7 +188,7 @@ struct TerminalSession::Impl {
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
     const std::string program = posix::resolve(launch.shell.front(), "");
     const UniqueFd executable = posix::openFile(program.c_str(), O_RDONLY);
-    posix::ExecArgs exec(launch.shell, sessionEnvironment(launch));
+    posix::ExecArgs exec(program, launch.shell, sessionEnvironment(launch));
     const std::string target = launch.binSh.empty() ? "" : binShTarget();
     // Held until the shell has its own, so that the terminal is never without a side.
     const UniqueFd terminal = openTerminal();
@@ -203,9 +203,8 @@ struct TerminalSession::Impl {
     plan.binShTarget = target.c_str();
     plan.workingDir = launch.home.empty() ? nullptr : launch.home.c_str();
     plan.descriptorLimit = posix::descriptorLimit();
-    plan.program = program.c_str();
     exec.into(plan);
-    start(plan);
+    shell = posix::spawn(plan, becomeSessionShell);
     life.write.reset();
     report.write.reset();
     awaitStart(std::move(life.read), report.read.get(), program);
@@ -216,16 +215,6 @@ struct TerminalSession::Impl {
   Impl(Impl&&) = delete;
   Impl& operator=(Impl&&) = delete;
   ~Impl() { endEverything(); }
-
-  void start(const posix::ChildPlan& plan) {
-    shell = fork();
-    if (shell < 0) {
-      posix::fail("fork");
-    }
-    if (shell == 0) {
-      becomeSessionShell(plan);
-    }
-  }
 
   void requireAvailable() const {
     const std::string why = TerminalSession::unavailable(!launch.binSh.empty());
@@ -251,12 +240,7 @@ struct TerminalSession::Impl {
   void awaitStart(UniqueFd life, int report, const std::string& program) {
     lifelineName = pipeName(life.get());
     lifeline = std::move(life);
-    try {
-      posix::checkStarted(report, program);
-    } catch (...) {
-      endEverything();
-      throw;
-    }
+    posix::checkStarted(report, program, [this] { endEverything(); });
   }
 
   [[nodiscard]] Clock::time_point deadline() const { return Clock::now() + launch.patience; }

@@ -55,6 +55,13 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// What a program is given as its argv: the name it was started by, then its arguments.
+std::vector<std::string> argumentsOf(const Command& command) {
+  std::vector<std::string> args{command.program};
+  args.insert(args.end(), command.args.begin(), command.args.end());
+  return args;
+}
+
 // Dispositions and the mask survive exec: the program must not inherit what this test runner, or
 // the shell in front of it, ignores or blocks, such as SIGPIPE or SIGTTOU.
 bool resetSignals() {
@@ -74,13 +81,20 @@ bool noCoreFiles() {
 
 }  // namespace
 
-ExecArgs::ExecArgs(std::vector<std::string> args, std::vector<std::string> environment)
-    : args_(std::move(args)),
+ExecArgs::ExecArgs(std::string program, std::vector<std::string> args,
+                   std::vector<std::string> environment)
+    : program_(std::move(program)),
+      args_(std::move(args)),
       environment_(std::move(environment)),
       argPointers_(pointersTo(args_)),
       environmentPointers_(pointersTo(environment_)) {}
 
+ExecArgs::ExecArgs(const Command& command)
+    : ExecArgs(resolve(command.program, command.path), argumentsOf(command),
+               environmentFor(command)) {}
+
 void ExecArgs::into(ChildPlan& plan) {
+  plan.program = program_.c_str();
   plan.argv = argPointers_.data();
   plan.envp = environmentPointers_.data();
 }
@@ -110,6 +124,18 @@ std::string resolve(const std::string& program, const std::string& path) {
     throw std::runtime_error(program + " is not on PATH " + searched);
   }
   return found;
+}
+
+pid_t spawn(const ChildPlan& plan, void (*become)(const ChildPlan&)) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    fail("fork");
+  }
+  if (pid == 0) {
+    become(plan);
+    _exit(127);
+  }
+  return pid;
 }
 
 void failInChild(int report, Step step) {

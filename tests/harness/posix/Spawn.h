@@ -56,20 +56,25 @@ struct ChildPlan {
   char** envp = nullptr;
 };
 
-// A program's arguments and environment, in the form exec takes them.
+// A program, its arguments and its environment, in the form exec takes them.
 class ExecArgs {
  public:
-  ExecArgs(std::vector<std::string> args, std::vector<std::string> environment);
+  ExecArgs(std::string program, std::vector<std::string> args,
+           std::vector<std::string> environment);
+  // The command's program, found on its PATH, with its arguments, in its environment.
+  explicit ExecArgs(const Command& command);
   ExecArgs(const ExecArgs&) = delete;
   ExecArgs& operator=(const ExecArgs&) = delete;
   ExecArgs(ExecArgs&&) = delete;
   ExecArgs& operator=(ExecArgs&&) = delete;
   ~ExecArgs() = default;
 
-  // Sets the plan's argv and envp to these.
+  // Sets the plan's program, argv and envp to these.
   void into(ChildPlan& plan);
+  [[nodiscard]] const std::string& program() const { return program_; }
 
  private:
+  std::string program_;
   std::vector<std::string> args_;
   std::vector<std::string> environment_;
   std::vector<char*> argPointers_;
@@ -83,6 +88,9 @@ std::vector<std::string> environmentFor(const Command& command);
 // would.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a name and a PATH, as `which` reads them
 std::string resolve(const std::string& program, const std::string& path);
+
+// Forks a child that becomes what `become` makes of the plan; `become` never returns.
+pid_t spawn(const ChildPlan& plan, void (*become)(const ChildPlan&));
 
 // In the child: reports the step that failed, with errno, and exits.
 [[noreturn]] void failInChild(int report, Step step);
@@ -100,6 +108,16 @@ void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept)
 std::string failedStep(int report);
 // Throws if the child failed before it could exec the program.
 void checkStarted(int report, const std::string& program);
+// The same, once `endEverything` has ended whatever the child started.
+template <typename EndEverything>
+void checkStarted(int report, const std::string& program, const EndEverything& endEverything) {
+  try {
+    checkStarted(report, program);
+  } catch (...) {
+    endEverything();
+    throw;
+  }
+}
 
 // Throws what a run that did not end in time leaves: the program itself, or a process it started.
 [[noreturn]] void failStillRunning(const Command& command, bool programEnded);
