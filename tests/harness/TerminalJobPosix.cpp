@@ -187,12 +187,23 @@ struct TerminalJob::Impl {
   bool waitUntil(const std::function<bool(const std::string&)>& seen) {
     const auto until = deadline();
     while (!seen(out)) {
-      const bool outputGone = !master || (jobEnded && !lifeline);
-      if (outputGone || !pump(until)) {
+      if (master && jobEnded && !lifeline) {
+        readWhatIsInFlight(until);
+        return seen(out);
+      }
+      if (!master || !pump(until)) {
         return seen(out);
       }
     }
     return true;
+  }
+
+  // Once every process of the run has ended, what they wrote may still be on its way to the
+  // terminal's other side, after the lifeline's end: a sentinel written behind it marks where
+  // it ends.
+  void readWhatIsInFlight(Clock::time_point until) {
+    posix::writeAll(terminal.get(), kSentinel);
+    out += readUntilSentinel(master.get(), until);
   }
 
   // Reads everything until every process of the run has ended, or the job stops; throws, naming
@@ -312,8 +323,7 @@ struct TerminalJob::Impl {
     const auto until = deadline();
     posix::writeAll(master.get(), kSentinel);
     outcome.unreadInput = readUntilSentinel(terminal.get(), until);
-    posix::writeAll(terminal.get(), kSentinel);
-    out += readUntilSentinel(master.get(), until);
+    readWhatIsInFlight(until);
   }
 };
 
