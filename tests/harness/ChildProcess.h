@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace demo_test {
@@ -29,6 +30,13 @@ enum class Output {
 
 // What a child runs, wherever it runs it.
 struct Command {
+  Command() = default;
+  // Each kind of launch is made from a Command, never from the other kind, which would lose
+  // what only that kind has.
+  template <typename Kind, typename = std::enable_if_t<std::is_base_of_v<Command, Kind> &&
+                                                       !std::is_same_v<Kind, Command>>>
+  Command(const Kind&) = delete;  // NOLINT(google-explicit-constructor): it only refuses
+
   std::string program;  // a path; outside Windows also a bare name, looked up in the child's PATH
   std::vector<std::string> args;
   std::string path;                      // the child's PATH; empty keeps the parent's
@@ -86,9 +94,6 @@ class Child {
   Outcome finish();
 
  private:
-#ifndef _WIN32
-  friend class TerminalJob;  // the same run, on a terminal
-#endif
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

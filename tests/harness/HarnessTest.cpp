@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -310,11 +311,21 @@ TEST(Harness, InputThatNothingReadIsReported) {
   EXPECT_EQ(outcome.unreadInput, "second");
 }
 
+// Why a session, with a /bin/sh of its own when asked, cannot be had here. CI has every one.
+std::string sessionMissing(bool ownBinSh) {
+  std::string why = demo_test::TerminalSession::unavailable(ownBinSh);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
+  if (!why.empty() && std::getenv("CI") != nullptr) {
+    ADD_FAILURE() << why;
+  }
+  return why;
+}
+
 // A real shell on a terminal, with a /bin/sh of its own: the shell itself still runs from the
 // file that the other /bin/sh was bound over, and only this session sees the other one.
 TEST(TerminalSession, HasTheBinShItWasGiven) {
-  if (!demo_test::TerminalSession::canReplaceBinSh()) {
-    GTEST_SKIP() << "no mount namespace of its own";
+  if (const std::string why = sessionMissing(true); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   const demo_test::ScratchFolder home;
   demo_test::SessionLaunch launch;
@@ -336,6 +347,9 @@ TEST(TerminalSession, HasTheBinShItWasGiven) {
 
 // What a session's shell started is the session's, even once it has left the session.
 TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
+  if (const std::string why = sessionMissing(false); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   Witness witness;
   const demo_test::ScratchFolder home;
   {

@@ -83,7 +83,8 @@ class TerminalJob {
   TerminalOutcome finish();
 
  private:
-  std::unique_ptr<Child::Impl> impl_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 inline bool TerminalJob::waitFor(const std::string& text) {

@@ -29,7 +29,7 @@ struct SessionLaunch {
   std::chrono::milliseconds patience = kPatience;
 };
 
-// POSIX: an interactive shell on a new pseudo-terminal of 80 columns and 24 rows, the leader of
+// Linux: an interactive shell on a new pseudo-terminal of 80 columns and 24 rows, the leader of
 // the terminal's session, typed at as a user types. Every process it starts inherits a lifeline,
 // so the session sees when all of them have ended, also those that have left its process groups
 // or its session; the destructor ends any that still run.
@@ -42,8 +42,10 @@ class TerminalSession {
   TerminalSession(TerminalSession&&) = delete;
   TerminalSession& operator=(TerminalSession&&) = delete;
 
-  // Whether a session may have a /bin/sh of its own here.
-  static bool canReplaceBinSh();
+  // Why no session can be had here, or none with a /bin/sh of its own; empty when it can. A
+  // /bin/sh of its own is tried once, step by step, as a session would take it.
+  static std::string unavailable(bool ownBinSh = false);
+  static bool canReplaceBinSh() { return unavailable(true).empty(); }
 
   // Writes to the terminal's keyboard.
   void type(const std::string& bytes);

@@ -1,10 +1,15 @@
 #ifndef TESTS_PROGRAMS_PROCESSES_H_
 #define TESTS_PROGRAMS_PROCESSES_H_
 
-// What the terminal tests learn about the processes of a run from Linux's /proc.
-#include <sys/syscall.h>
+// What the terminal tests learn about the processes of a run from Linux's /proc. Elsewhere
+// nothing is learnt: no arguments, and no process seen waiting.
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "harness/posix/Platform.h"
+#if DEMO_HARNESS_LINUX
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +18,9 @@
 #include <vector>
 
 namespace demo_test {
+
+// Whether a test can see what a process of the run is blocked in.
+inline constexpr bool kSeesWhatProcessesWait = DEMO_HARNESS_LINUX != 0;
 
 // The arguments a process was started with.
 inline std::vector<std::string> commandLine(pid_t process) {
@@ -27,6 +35,11 @@ inline std::vector<std::string> commandLine(pid_t process) {
 // Whether a process is blocked waiting for input: in a read, or in a wait for a descriptor
 // to become readable, as a line editor may be. With `standardInput`, only a read of descriptor 0.
 inline bool waitsForInput(pid_t process, bool standardInput = false) {
+#if !DEMO_HARNESS_LINUX
+  static_cast<void>(process);
+  static_cast<void>(standardInput);
+  return false;
+#else
   long call = -1;
   std::string descriptor;
   std::ifstream("/proc/" + std::to_string(process) + "/syscall") >> call >> descriptor;
@@ -40,6 +53,7 @@ inline bool waitsForInput(pid_t process, bool standardInput = false) {
 #endif
   };
   return std::find(waits.begin(), waits.end(), call) != waits.end();
+#endif
 }
 
 // Whether a process of the group is blocked in a read of its standard input, as the pause's

@@ -603,8 +603,8 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
       missing = shell.argv.front() + " is not installed";
     } else if (sh.binary != nullptr && demo_test::findOnPath(sh.binary).empty()) {
       missing = std::string(sh.binary) + " is not installed";
-    } else if (sh.binary != nullptr && !TerminalSession::canReplaceBinSh()) {
-      missing = "no mount namespace of its own for another /bin/sh";
+    } else {
+      missing = TerminalSession::unavailable(sh.binary != nullptr);
     }
     if (!missing.empty()) {
       // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread

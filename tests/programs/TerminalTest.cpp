@@ -306,10 +306,12 @@ bool holdKeyUntilDraining(TerminalJob& job) {
 void expectWaitingForAKey(const TerminalJob& job, const PauseUnder& pause) {
   const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
   const pid_t group = getpgid(pause.pid());
-  while (!demo_test::readerWaits(group) && std::chrono::steady_clock::now() < until) {
+  while (demo_test::kSeesWhatProcessesWait && !demo_test::readerWaits(group) &&
+         std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(demo_test::readerWaits(group)) << "no process of the pause reads its input";
+  EXPECT_TRUE(!demo_test::kSeesWhatProcessesWait || demo_test::readerWaits(group))
+      << "no process of the pause reads its input";
   const demo_test::TerminalReads reads = job.terminalReads();
   EXPECT_FALSE(reads.byLine);
   EXPECT_EQ(reads.minimumBytes, 1);
