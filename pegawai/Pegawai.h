@@ -74,36 +74,12 @@ class Pegawai {
   // Half a float is exact as a double, so the conversion to float is the one rounding.
   static constexpr double kFaktorGolonganI = 0.5;
 
-  // The factor for every other grade is the double nearest 0.7, which lies 0.4 * 2^-53 below
-  // seven tenths, and the allowance is that double's product, not seven tenths of the salary. It
-  // shows: 0.7 * 11983745 is 8388621.5 exactly, a tie that would round up to 8388622, while the
-  // double's product lies just below it and rounds to 8388621.
-  //
-  // Rounding the double's product to double and then to float is one float too high for about
-  // one salary in 35, where the double product lands exactly halfway between two floats. The
-  // multiplier used instead lies 2^-41 below the factor; its product, rounded to double or to any
-  // wider format, rounds to the same float as the exact product.
-  //
-  // Why. The proof assumes rounding to nearest and gradual underflow (no flush-to-zero and no
-  // denormals-are-zero), the defaults of every platform here. Take a salary g > 0: a negative one
-  // mirrors everything, and zero gives zero. Ten times the factor's significand is 7 * 2^53 - 4,
-  // so the factor is 0.7 - 0.4 * 2^-53, and the exact product is x = 0.7g - e, with
-  // 0 < e = 0.4 * 2^-53 * g.
-  // - Midpoints. Write g = G * 2^k with an integer G below 2^24, and k = -149 for a subnormal
-  //   salary or G >= 2^23 for a normal one. The floats near 0.7g lie 2^(k-1) or 2^k apart, so
-  //   every midpoint between two of them is a multiple of 2^(k-2), and so is ten times it minus
-  //   7g. Such a midpoint is therefore either 0.7g itself, which lies e above x, or at least
-  //   2^(k-2) / 10 = 2^k / 40 away from 0.7g.
-  // - The computed product. The multiplier's exact product is x - 2^-41 * g. Rounding it to
-  //   p >= 53 bits moves it by at most 2^-p of its size, less than 2^-53 * g. So the computed
-  //   value y lies below x, by less than (2^-41 + 2^-53) * g < 2^-40 * g < 2^(k-16), because
-  //   g < 2^(24+k).
-  // - So x and y both lie below 0.7g and within e + 2^(k-16) < 2^(k-15) of it, while every other
-  //   midpoint is at least 2^k / 40 > 2^(k-6) away. No midpoint lies between y and x, and x is
-  //   none, so both round to the same float.
-  // The margin holds for any precision of at least a double's, so the compiler's intermediate
-  // precision does not matter, and there is no sum that an FMA could fuse.
-  // The factor's significand is 0x16666666666666, as 0.7 is 0.1011001100110... in binary.
+  // Why the multiplier: the factor's product, rounded to double and then to float, is one float
+  // too high for about one salary in 35, where it lands exactly halfway between two floats. The
+  // multiplier's product, rounded to double or to any wider format, rounds to the same float as
+  // the exact product, so the compiler's intermediate precision does not matter.
+  // docs/allowance.md proves it from these two facts about the factor, whose significand is
+  // 0x16666666666666 (0.7 is 0.1011001100110... in binary).
   static_assert(kFaktorLain * static_cast<double>(1ULL << 53) == 0x16666666666666,
                 "the double nearest 0.7 is 0x16666666666666 / 2^53");
   static_assert(0x16666666666666 * 10 == 7 * (1LL << 53) - 4,

@@ -1,14 +1,28 @@
-# Runs the README's commands for building a program by hand, with no CMake, from the top of the
-# source tree, writing the programs into OUT_DIR.
+# Builds the programs as the README tells a reader to with no CMake: by its compiler commands, from
+# the top of the source tree, into OUT_DIR; and as an IDE project of each program does, from
+# exactly the files of its IDE file list, into OUT_DIR/ide, where each must write what the
+# hand-built program of its name writes.
 #   cmake -DSOURCE_DIR=... -DCOMPILER=... -DOUT_DIR=... -P HandBuild.cmake
 file(REMOVE_RECURSE "${OUT_DIR}")
-file(MAKE_DIRECTORY "${OUT_DIR}")
+file(MAKE_DIRECTORY "${OUT_DIR}/ide")
+
+# Compiles the sources, from the top of the source tree, into the program; fails naming `what`.
+function(compile what program)
+  message(STATUS "${what}")
+  execute_process(COMMAND "${COMPILER}" ${ARGN} -o "${program}" WORKING_DIRECTORY "${SOURCE_DIR}"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed: ${what}")
+  endif()
+endfunction()
+
 # The commands give no -std flag, since the compiler's default is enough, and write into
 # build/hand, which git ignores; here they write into OUT_DIR instead.
 file(STRINGS "${SOURCE_DIR}/README.md" commands REGEX "^g\\+\\+ ")
 if(NOT commands)
   message(FATAL_ERROR "README.md gives no command of the form: g++ ...")
 endif()
+set(hand_built)
 foreach(command IN LISTS commands)
   if(command MATCHES "-std")
     message(FATAL_ERROR "the compiler's default standard is enough, yet: ${command}")
@@ -19,18 +33,64 @@ foreach(command IN LISTS commands)
   if(at LESS 0)
     message(FATAL_ERROR "no -o in: ${command}")
   endif()
-  math(EXPR at "${at} + 1")
-  list(GET words ${at} output)
+  math(EXPR after "${at} + 1")
+  list(GET words ${after} output)
   if(NOT output MATCHES "^build/hand/")
     message(FATAL_ERROR "not written into build/hand: ${command}")
   endif()
   get_filename_component(program "${output}" NAME)
-  list(REMOVE_AT words ${at})
-  list(INSERT words ${at} "${OUT_DIR}/${program}")
-  message(STATUS "${command}")
-  execute_process(COMMAND "${COMPILER}" ${words} WORKING_DIRECTORY "${SOURCE_DIR}"
-                  RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed: ${command}")
+  list(REMOVE_AT words ${at} ${after})
+  compile("${command}" "${OUT_DIR}/${program}" ${words})
+  list(APPEND hand_built ${program})
+endforeach()
+
+# The IDE file lists: the block that README.md marks ```text ide-files, a line a program, its
+# name and then its sources.
+file(STRINGS "${SOURCE_DIR}/README.md" lines)
+set(inside FALSE)
+set(listed)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^```text ide-files[ \t]*$")
+    set(inside TRUE)
+  elseif(inside AND line MATCHES "^```")
+    break()
+  elseif(inside)
+    separate_arguments(words UNIX_COMMAND "${line}")
+    list(POP_FRONT words program)
+    if(NOT words)
+      message(FATAL_ERROR "an IDE file list with no file: ${line}")
+    endif()
+    compile("IDE project ${program}: ${words}" "${OUT_DIR}/ide/${program}" ${words})
+    list(APPEND listed ${program})
   endif()
 endforeach()
+if(NOT listed)
+  message(FATAL_ERROR "README.md has no ```text ide-files block")
+endif()
+
+# The same programs, and each the same program: a list that compiles the wrong main.cpp, or
+# leaves out a file, fails here.
+list(SORT hand_built)
+list(SORT listed)
+if(NOT hand_built STREQUAL listed)
+  message(FATAL_ERROR "built by hand: ${hand_built}; with an IDE file list: ${listed}")
+endif()
+foreach(program IN LISTS listed)
+  foreach(build IN ITEMS hand ide)
+    set(path "${OUT_DIR}/${program}")
+    if(build STREQUAL ide)
+      set(path "${OUT_DIR}/ide/${program}")
+    endif()
+    # Without a PAUSE on PATH the pause fails at once, on standard error, which is not compared.
+    execute_process(COMMAND "${path}" INPUT_FILE /dev/null OUTPUT_VARIABLE out_${build}
+                    ERROR_QUIET RESULT_VARIABLE status TIMEOUT 60)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${path} ended with ${status}")
+    endif()
+  endforeach()
+  if(NOT out_hand STREQUAL out_ide)
+    message(FATAL_ERROR "${program} from its IDE file list writes:\n${out_ide}\n"
+                        "but built by hand it writes:\n${out_hand}")
+  endif()
+endforeach()
+message(STATUS "built by hand and from the IDE file lists, alike: ${listed}")
