@@ -440,20 +440,20 @@ struct ShellLimit {
 };
 
 const std::vector<ShellLimit>& shellLimits() {
-  const std::vector<std::string> programDies = {"HangupToJob", "KillToProgram", "TerminateToJob",
-                                                "TerminateToProgram"};
+  const std::vector<std::string> deathsOfTheProgram = {"HangupToJob", "KillToProgram",
+                                                       "TerminateToJob", "TerminateToProgram"};
   static const std::vector<ShellLimit> table = {
       {"At every later command it puts back the mode that it found when the job ended: when the "
        "program dies first, whether the pause has restored the mode before the shell takes it is "
        "a race, which the shell mostly wins",
        {"busyboxAsh", "busyboxSh", "zsh", "yashLineEditing"},
        {"dash"},
-       programDies,
+       deathsOfTheProgram,
        [](Expected& expected, const Ending&) { expected.signalKeys = kVaries; }},
       {"yash reports a job that a signal ended as 384 plus the signal's number",
        {"yash", "yashLineEditing"},
        {"dash"},
-       programDies,
+       deathsOfTheProgram,
        [](Expected& expected, const Ending& ending) {
          expected.status = 384 + ending.signalNumber;
        }},
@@ -596,13 +596,7 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
     } else if (sh.binary != nullptr && !TerminalSession::canReplaceBinSh()) {
       missing = "no mount namespace of its own for another /bin/sh";
     }
-    if (!missing.empty()) {
-      // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-      if (std::getenv("CI") != nullptr) {
-        FAIL() << missing;
-      }
-      GTEST_SKIP() << missing;
-    }
+    demo_test::skipIfMissing(missing);
   }
 };
 
@@ -688,9 +682,10 @@ WayToEnd wayToEnd(Way way) {
       return stopWhileDraining;
     case Way::kHangUp:
       return hangUp;
-    default:
+    case Way::kStopWhileRestoring:
       return notAtARealShell;
   }
+  return notAtARealShell;
 }
 
 // Types the program at the prompt, and waits until its pause waits for a key. Pieces typed at

@@ -126,17 +126,15 @@ class PauseUnder {
   // With a slow stty: waits until the pause has begun to put back a saved mode, the one call whose
   // first word is no option. False at the deadline.
   [[nodiscard]] bool waitUntilRestoring() const {
-    const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
-    while (std::chrono::steady_clock::now() < until) {
+    return demo_test::eventually([this] {
       std::ifstream calls(sttyCalls_);
       for (std::string call; std::getline(calls, call);) {
         if (!call.empty() && call[0] != '-') {
           return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+      return false;
+    });
   }
   [[nodiscard]] pid_t pid() const {
     pid_t pid = 0;
@@ -304,9 +302,12 @@ WayToEnd wayToEnd(Way way) {
       return stopWhileDraining;
     case Way::kStopWhileRestoring:
       return stopWhileRestoring;
-    default:
+    case Way::kKeysAtOnce:
+    case Way::kSignalToProgram:
+    case Way::kHangUp:
       return notOnThisTerminal;
   }
+  return notOnThisTerminal;
 }
 
 // Until the pause's prompt shows after `shownBefore`, and the pause waits for a key; then ends it
@@ -358,15 +359,8 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   return outcome;
 }
 
-// A skip here returns only from this helper: the row returns when IsSkipped() says so.
 void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
-  if (pause.missing()) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-    if (std::getenv("CI") != nullptr) {
-      FAIL() << shell.binary << " is not installed";
-    }
-    GTEST_SKIP() << shell.binary << " is not installed";
-  }
+  demo_test::skipIfMissing(pause.missing() ? std::string(shell.binary) + " is not installed" : "");
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
