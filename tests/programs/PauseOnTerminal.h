@@ -5,6 +5,7 @@
 // ways of ending it, and the actions on a terminal, whether a job of the harness's own shell
 // (TerminalJob) or a real shell's session (TerminalSession).
 #include <gtest/gtest.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/types.h>
 #include <termios.h>
 
@@ -129,6 +130,25 @@ inline void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name
 
 // The key of that name, typed once the pause waits.
 inline Ending byKey(const std::string& keyName) { return {keyName, Way::kKeys, piecesOf(keyName)}; }
+
+// The signals that a user's terminal or a user sends, each to every process of the job and to the
+// pause script alone.
+inline std::vector<Ending> signalEndings() {
+  struct Signal {
+    const char* name;
+    int number;
+  };
+  const Signal signals[] = {
+      {"Hangup", SIGHUP}, {"Interrupt", SIGINT}, {"Quit", SIGQUIT}, {"Terminate", SIGTERM}};
+  std::vector<Ending> endings;
+  for (const Way way : {Way::kSignalToJob, Way::kSignalToPause}) {
+    for (const Signal& sent : signals) {
+      const char* to = way == Way::kSignalToJob ? "ToJob" : "ToPause";
+      endings.push_back({std::string(sent.name) + to, way, {}, sent.number});
+    }
+  }
+  return endings;
+}
 
 // Waits until `holds` does, against the deadline.
 template <typename Condition>

@@ -293,34 +293,31 @@ std::string pasteOf(std::size_t size) {
 
 const std::vector<Ending>& endings() {
   using demo_test::byKey;
-  static const std::vector<Ending> table = {
-      byKey("Letter"),
-      {"Paste", Way::kKeys, {"echo pasted >pasted-file\r"}},
-      {"Paste4K", Way::kKeys, {pasteOf(4096)}},
-      byKey("UpArrow"),
-      byKey("UpArrowInTwoParts"),
-      {"LetterBeforePrompt", Way::kKeysAtOnce, {"x"}},
-      byKey("CtrlC"),
-      byKey("CtrlBackslash"),
-      byKey("CtrlZ"),
-      byKey("CtrlS"),
-      byKey("HeldKey"),
-      byKey("TwoByteLetter"),
-      byKey("FourByteEmoji"),
-      {"StoppedThenFg", Way::kStopAndContinue, {"a"}},
-      {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
-      {"InterruptToJob", Way::kSignalToJob, {}, SIGINT},
-      {"QuitToJob", Way::kSignalToJob, {}, SIGQUIT},
-      {"TerminateToJob", Way::kSignalToJob, {}, SIGTERM},
-      {"HangupToJob", Way::kSignalToJob, {}, SIGHUP},
-      {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
-      {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
-      {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
-      {"HangupToPause", Way::kSignalToPause, {}, SIGHUP},
-      {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
-      {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
-      {"HangUp", Way::kHangUp, {}},
-  };
+  static const std::vector<Ending> table = [] {
+    std::vector<Ending> rows = {
+        byKey("Letter"),
+        {"Paste", Way::kKeys, {"echo pasted >pasted-file\r"}},
+        {"Paste4K", Way::kKeys, {pasteOf(4096)}},
+        byKey("UpArrow"),
+        byKey("UpArrowInTwoParts"),
+        {"LetterBeforePrompt", Way::kKeysAtOnce, {"x"}},
+        byKey("CtrlC"),
+        byKey("CtrlBackslash"),
+        byKey("CtrlZ"),
+        byKey("CtrlS"),
+        byKey("HeldKey"),
+        byKey("TwoByteLetter"),
+        byKey("FourByteEmoji"),
+        {"StoppedThenFg", Way::kStopAndContinue, {"a"}},
+        {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
+        {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
+        {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
+        {"HangUp", Way::kHangUp, {}},
+    };
+    const std::vector<Ending> signals = demo_test::signalEndings();
+    rows.insert(rows.end(), signals.begin(), signals.end());
+    return rows;
+  }();
   return table;
 }
 

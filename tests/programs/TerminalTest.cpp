@@ -165,7 +165,7 @@ std::string longCommandLine() {
   return line + "\r";
 }
 
-// Every key, then the ways of ending that are not a key typed once the pause waits.
+// Every key, the ways of ending that are not a key typed once the pause waits, and the signals.
 const std::vector<Ending>& endings() {
   static const std::vector<Ending> table = [] {
     std::vector<Ending> rows;
@@ -178,14 +178,6 @@ const std::vector<Ending>& endings() {
         {"LetterAtOnce", Way::kKeysAtOnce, {"x"}},
         {"UpArrowAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("UpArrow")},
         {"CtrlCAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("CtrlC")},
-        {"HangupToJob", Way::kSignalToJob, {}, SIGHUP},
-        {"InterruptToJob", Way::kSignalToJob, {}, SIGINT},
-        {"QuitToJob", Way::kSignalToJob, {}, SIGQUIT},
-        {"TerminateToJob", Way::kSignalToJob, {}, SIGTERM},
-        {"HangupToPause", Way::kSignalToPause, {}, SIGHUP},
-        {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
-        {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
-        {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
         {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
         {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
         {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
@@ -198,6 +190,8 @@ const std::vector<Ending>& endings() {
         {"LetterWithLineEditing", Way::kKeys, {"a"}, 0, true},
     };
     rows.insert(rows.end(), others.begin(), others.end());
+    const std::vector<Ending> signals = demo_test::signalEndings();
+    rows.insert(rows.end(), signals.begin(), signals.end());
     return rows;
   }();
   return table;
