@@ -52,6 +52,8 @@ struct Interactive {
   const char* name;
   std::vector<std::string> argv;
   bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
+  // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
+  bool jobControl = true;
 };
 void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
 
@@ -67,7 +69,7 @@ const std::vector<Interactive>& interactiveShells() {
       {"busyboxSh", {"busybox", "sh", "-i"}, false},
       {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
       {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
-      {"posh", {"posh", "-i"}, false},
+      {"posh", {"posh", "-i"}, false, false},
   };
   return table;
 }
@@ -169,7 +171,9 @@ pid_t processRunning(const TerminalSession& session, const std::vector<std::stri
 // PAUSE first on PATH.
 class ShellAtPrompt {
  public:
-  ShellAtPrompt(const Interactive& shell, const BinSh& sh) {
+  // With `stopAtFirstMode`, the pause's first stty that sets the mode stops the whole job first,
+  // as a stop from outside would at that moment, before the prompt shows.
+  ShellAtPrompt(const Interactive& shell, const BinSh& sh, bool stopAtFirstMode = false) {
     const std::string tools = home_.path() + "/.tools";
     std::filesystem::create_directory(tools);
     demo_test::SessionLaunch launch;
@@ -185,6 +189,15 @@ class ShellAtPrompt {
       for (const char* tool : {"stty", "dd"}) {
         std::filesystem::create_symlink(launch.binSh, tools + "/" + tool);
       }
+    }
+    if (stopAtFirstMode) {
+      const std::string stty = sh.ownTools ? launch.binSh + " stty" : demo_test::findOnPath("stty");
+      std::filesystem::remove(tools + "/stty");
+      demo_test::writeScript(
+          tools + "/stty",
+          "#!/bin/sh\ncase $1 in -icanon) mkdir \"$0.stopped\" && kill -STOP 0;; "
+          "esac 2>/dev/null\nexec " +
+              stty + " \"$@\"\n");
     }
     home = launch.home;
     lineEditor_ = shell.lineEditor;
@@ -217,13 +230,20 @@ class ShellAtPrompt {
   }
 
   // The status the shell reports for the last command; -1 if it says none.
+  // A shell that reports a job's end as it happens (zsh) may show a prompt of its own before the
+  // answer, so the answer is awaited, and then the prompt after it.
   int status() {
-    const std::string said = run("echo status=$?");
-    const std::size_t found = findStatus(said, 0);
-    if (found != std::string::npos) {
-      return std::stoi(said.substr(found + std::strlen(kStatus)));
+    const std::size_t from = mark_;
+    session_->type("echo status=$?\r");
+    const bool said = session_->waitUntil(
+        [from](const std::string& out) { return findStatus(out, from) != std::string::npos; });
+    if (said) {
+      mark_ = findStatus(session_->output(), from);
+      const int status = std::stoi(session_->output().substr(mark_ + std::strlen(kStatus)));
+      EXPECT_TRUE(awaitPrompt()) << session_->output();
+      return status;
     }
-    ADD_FAILURE() << "no status in " << said;
+    ADD_FAILURE() << "no status in " << session_->output().substr(from);
     return -1;
   }
 
@@ -256,6 +276,11 @@ class ShellAtPrompt {
   void stopAndContinue(pid_t job, bool jobControl, bool endsThere) {
     const termios pauses = session_->mode();
     session_->signalGroup(job, SIGSTOP);
+    continueOnceStopped(job, jobControl, endsThere, pauses);
+  }
+
+  // Continues a job that is stopping, or has stopped, in the mode `pauses`.
+  void continueOnceStopped(pid_t job, bool jobControl, bool endsThere, const termios& pauses) {
     if (!jobControl) {
       EXPECT_TRUE(eventually([this] { return stopped(session_->shellProcess()); }));
       session_->signalGroup(job, SIGCONT);
@@ -307,6 +332,10 @@ enum class Act {
   kStopThenFg,         // SIGSTOP to the job, `fg`, then the pieces once the pause waits again
   kStopWhileDraining,  // a held key until the pause drains, SIGSTOP to the job, then `fg`
   kHangUp,             // the terminal hung up, as a closed window does
+  // Started with `&`: it stops where it first sets the terminal's mode, before its prompt.
+  kBackgroundThenFg,      // then `fg`, and then the pieces once the pause waits
+  kBackgroundThenKilled,  // then `kill %1`: SIGTERM to the stopped job, and SIGCONT
+  kStopBeforePrompt,      // stopped as it first sets the mode, `fg`, then the pieces
 };
 
 struct Ending {
@@ -354,6 +383,9 @@ const std::vector<Ending>& endings() {
       {"TerminateToProgram", Act::kSignalToProgram, {}, SIGTERM},
       {"KillToProgram", Act::kSignalToProgram, {}, SIGKILL},
       {"HangUp", Act::kHangUp, {}},
+      {"BackgroundThenFg", Act::kBackgroundThenFg, {"a"}},
+      {"BackgroundThenKilled", Act::kBackgroundThenKilled, {}, SIGTERM},
+      {"StoppedBeforePrompt", Act::kStopBeforePrompt, {"a"}},
   };
   return table;
 }
@@ -473,6 +505,7 @@ struct ShellLimit {
 // - posh has no job control: its commands run in its own group, which nothing orphans and which
 //   a stop stops whole; a signal to "the job" reaches posh too, and SIGHUP ends it.
 // - dash reads in the drain's mode after a stop there, sees the end of its input, and exits.
+// - posh, without job control, starts a job with `&` reading from /dev/null: no pause waits.
 const ShellLimit kLimits[] = {
     {"bash", "busybox", "QuitToJob", {0, 1, 1, 1, 1, 0, 0, 0}},
     {"bash", "busybox", "QuitToPause", {0, 1, 1, 1, 1, 0, 0, 0}},
@@ -516,7 +549,18 @@ const ShellLimit kLimits[] = {
     {"zsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, kAny, 1}},
     {"dash", "dash", "StoppedWhileDraining", {0, 1, 1, 1, 0, 0, 0, 1}},
+    {"posh", "dash", "BackgroundThenFg", {0, 1, 1, 0, 0, 0, 0, 0}},
 };
+
+// Whether the job is started with `&`.
+bool startsInBackground(const Ending& ending) {
+  return ending.act == Act::kBackgroundThenFg || ending.act == Act::kBackgroundThenKilled;
+}
+
+// Whether the job stops before the pause has shown its prompt.
+bool stopsBeforeThePrompt(const Ending& ending) {
+  return startsInBackground(ending) || ending.act == Act::kStopBeforePrompt;
+}
 
 // Whether the program dies of the signal, with the pause under it.
 bool programDies(const Ending& ending) {
@@ -531,6 +575,9 @@ Seen promised(const Ending& ending) {
     seen.status = 128 + ending.signalNumber;
   }
   seen.prompts = ending.act == Act::kStopThenFg ? 2 : 1;
+  if (ending.act == Act::kBackgroundThenKilled) {
+    seen.prompts = 0;
+  }
   // The shell shows its message and prompt as soon as the program has died; whether the pause's
   // line end comes before them, or after them as a blank line, is a race.
   if (programDies(ending)) {
@@ -558,7 +605,9 @@ Seen expectedFor(const Interactive& shell, const BinSh& sh, const Ending& ending
 // is a race that the shell wins now and then.
 void readScreen(const std::string& screen, const Program& program, const Ending& ending,
                 Seen& seen) {
-  const std::string commandLine = std::string(kPrompt) + program.path + "\n";
+  const bool background = startsInBackground(ending);
+  const std::string commandLine =
+      std::string(kPrompt) + program.path + (background ? " &" : "") + "\n";
   const std::string pausePrompt = "Press any key to continue . . .";
   const std::size_t start = screen.find(commandLine);
   ASSERT_NE(start, std::string::npos) << screen;
@@ -576,8 +625,16 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
       ending.act == Act::kKeysBeforePrompt &&
       run.compare(transcript.size(), ending.pieces.front().size(), ending.pieces.front()) == 0;
   const std::string shown = transcript + (echoedKey ? ending.pieces.front() : "") + pausePrompt;
-  EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
-  const std::string after = run.substr(std::min(run.size(), shown.size()));
+  // Stopped before its prompt, the shell's messages about the stop come first. From the
+  // background, the transcript shares the screen with them in no fixed order.
+  const std::size_t firstPrompt = run.find(pausePrompt);
+  if (stopsBeforeThePrompt(ending)) {
+    EXPECT_TRUE(background || run.compare(0, transcript.size(), transcript) == 0) << screen;
+  } else {
+    EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
+  }
+  const std::string after =
+      firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
   seen.blankLine = static_cast<int>(after.find("\n\n") != std::string::npos);
   seen.prompts = 0;
   std::size_t last = 0;
@@ -590,7 +647,7 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   // After the key or the pause's own signal, nothing but the end of its line. Where the shell
   // writes a message in between, how it begins is the shell's.
   seen.lineEnded =
-      static_cast<int>(programDies(ending) ||
+      static_cast<int>(programDies(ending) || seen.prompts == 0 ||
                        (ending.act == Act::kStopWhileDraining && !rest.empty()) || rest == "\n");
 }
 
@@ -616,16 +673,102 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
   }
 };
 
+// Once the run is over at the shell's prompt: nothing of it is left, no pasted line ran, and the
+// status, the screen and the mode that the next command runs in are as expected.
+void checkTheShellGoesOn(ShellAtPrompt& at, const Program& program, const Ending& ending,
+                         const Seen& expected, Seen seen) {
+  const auto& [shell, sh, row] = ShellTest::GetParam();
+  TerminalSession& session = at.session();
+  if (expected.pauseOutlives == 1) {
+    // Nothing tells it that the program has gone; it would take the next key typed at the shell.
+    seen.pauseOutlives = static_cast<int>(pauseOf(session) != 0);
+    if (seen.pauseOutlives != 0) {
+      session.signalProcess(pauseOf(session), SIGTERM);
+    }
+  }
+  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
+      << "a process of the run is left:\n"
+      << describe(session);
+  seen.status = at.status();
+  EXPECT_FALSE(std::filesystem::exists(at.home + "/pasted-file")) << "a pasted line ran";
+  const std::string screen = at.screen();
+  readScreen(screen, program, ending, seen);
+  seen.signalKeys = static_cast<int>(at.commandsRunWithSignalKeys());
+  EXPECT_EQ(seen, expected) << "seen:\n"
+                            << "    {\"" << shell.name << "\", \"" << sh.name << "\", \""
+                            << row.name << "\", " << seen << "},\n"
+                            << screen;
+  session.type("exit\r");
+  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
+}
+
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued with `fg`, or killed with `kill %1`, which
+// also continues it where the shell does so (bash, zsh). True if the run is over: killed, or, with
+// no job control, never stopped.
+bool continueStoppedStart(ShellAtPrompt& at, const Program& program, const Ending& ending) {
+  TerminalSession& session = at.session();
+  const bool background = startsInBackground(ending);
+  if (background && !std::get<0>(ShellTest::GetParam()).jobControl) {
+    // No terminal to stop at: the pause returns at once, and the job ends by itself.
+    EXPECT_TRUE(at.awaitPrompt()) << session.output();
+    return true;
+  }
+  termios running{};
+  if (!background) {
+    EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
+    running = session.mode();
+  }
+  pid_t job = 0;
+  EXPECT_TRUE(eventually([&] {
+    const pid_t process = processRunning(session, {program.path});
+    job = process != 0 ? getpgid(process) : 0;
+    return job > 0 && pauseOf(session) != 0 && everyMemberStopped(session, job);
+  })) << "the job did not stop:\n"
+      << describe(session);
+  if (!background) {
+    at.continueOnceStopped(job, job != session.shellProcess(), false, running);
+    return false;
+  }
+  // The shell's prompt after the command line: the shell reads what is typed next.
+  EXPECT_TRUE(at.awaitPrompt()) << session.output();
+  if (ending.act == Act::kBackgroundThenFg) {
+    session.type("fg\r");
+    EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
+    return false;
+  }
+  at.run("kill %1");
+  // Where the shell's kill does not continue the stopped job (dash, busybox, yash), the signal
+  // waits until something does.
+  if (memberStopped(session, job)) {
+    at.run("kill -CONT %1");
+  }
+  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
+      << "a process of the run is left:\n"
+      << describe(session);
+  return true;
+}
+
 TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   const auto& [shell, sh, ending] = GetParam();
   const Seen expected = expectedFor(shell, sh, ending);
-  ShellAtPrompt at(shell, sh);
+  ShellAtPrompt at(shell, sh, ending.act == Act::kStopBeforePrompt);
   TerminalSession& session = at.session();
   const Program& program = demo_test::kPrograms[0];
-  session.type(std::string(program.path) + "\r");
+  session.type(std::string(program.path) + (startsInBackground(ending) ? " &\r" : "\r"));
   if (ending.act == Act::kKeysBeforePrompt) {
     EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
     typePieces(session, ending.pieces);
+  }
+  if (stopsBeforeThePrompt(ending)) {
+    const bool gone = continueStoppedStart(at, program, ending);
+    if (HasFailure()) {
+      return;
+    }
+    if (gone) {
+      checkTheShellGoesOn(at, program, ending, expected, Seen{});
+      return;
+    }
   }
   EXPECT_TRUE(session.waitFor(kPausePrompt)) << session.output();
   if (ending.act != Act::kKeysBeforePrompt) {
@@ -640,8 +783,11 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   Seen seen;
   switch (ending.act) {
     case Act::kKeys:
+    case Act::kBackgroundThenFg:
+    case Act::kStopBeforePrompt:
       typePieces(session, ending.pieces);
       break;
+    case Act::kBackgroundThenKilled:
     case Act::kKeysBeforePrompt:
       break;
     case Act::kSignalToJob:
@@ -680,27 +826,7 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
     return;
   }
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
-  if (expected.pauseOutlives == 1) {
-    // Nothing tells it that the program has gone; it would take the next key typed at the shell.
-    seen.pauseOutlives = static_cast<int>(pauseOf(session) != 0);
-    if (seen.pauseOutlives != 0) {
-      session.signalProcess(pauseOf(session), SIGTERM);
-    }
-  }
-  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
-      << "a process of the run is left:\n"
-      << describe(session);
-  seen.status = at.status();
-  EXPECT_FALSE(std::filesystem::exists(at.home + "/pasted-file")) << "a pasted line ran";
-  const std::string screen = at.screen();
-  readScreen(screen, program, ending, seen);
-  seen.signalKeys = static_cast<int>(at.commandsRunWithSignalKeys());
-  EXPECT_EQ(seen, expected) << "seen:\n"
-                            << "    {\"" << shell.name << "\", \"" << sh.name << "\", \""
-                            << ending.name << "\", " << seen << "},\n"
-                            << screen;
-  session.type("exit\r");
-  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
+  checkTheShellGoesOn(at, program, ending, expected, seen);
 }
 
 // Each program typed at bash, where the pause falls and how a key ends it.

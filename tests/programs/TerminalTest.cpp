@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -74,10 +75,12 @@ void symlinkTo(const std::string& target, const std::string& link) {
 
 // A copy of the shipped PAUSE in a folder of its own, whose first line names the shell. The copy
 // also records its process id, so that a test can signal the pause alone. With a slow stty, every
-// change of the terminal's mode comes late, so that a key typed before it would show.
+// change of the terminal's mode comes late, so that a key typed before it would show. With
+// `stopAtFirstMode`, the first stty that sets the mode stops the whole job before it does, as a
+// stop from outside would at that moment, before the prompt shows.
 class PauseUnder {
  public:
-  PauseUnder(const Shell& shell, bool slowStty) {
+  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
@@ -119,7 +122,16 @@ class PauseUnder {
           "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
       sttyCalls_ = slowDir + "/calls";
       path_ = slowDir + ":" + path_;
+    } else if (stopAtFirstMode) {
+      demo_test::writeScript(
+          slowDir + "/stty",
+          "#!/bin/sh\ncase $1 in -icanon) mkdir \"$0.stopped\" && kill -STOP 0;; "
+          "esac 2>/dev/null\nexec " +
+              stty + " \"$@\"\n");
+      path_ = slowDir + ":" + path_;
     }
+    background_ = scratch_.path() + "/background";
+    demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
   }
 
   // Whether the shell is not installed here. CI installs every one.
@@ -142,6 +154,9 @@ class PauseUnder {
     }
     return false;
   }
+  // Starts a program stopped, so that continued without the terminal it runs in the background,
+  // as one started with `&`.
+  [[nodiscard]] const std::string& startingStopped() const { return background_; }
   [[nodiscard]] pid_t pid() const {
     pid_t pid = 0;
     std::ifstream(pause_.substr(0, pause_.rfind('/')) + "/pid") >> pid;
@@ -154,17 +169,23 @@ class PauseUnder {
   std::string pause_;
   std::string path_;
   std::string sttyCalls_;
+  std::string background_;
 };
 
 // What ends the pause.
 enum class Way {
-  kKeys,               // the pieces, typed kKeyGap apart, a moment after the prompt shows
-  kKeysAtPrompt,       // the pieces, typed the moment the prompt's first byte shows
-  kSignalToJob,        // a signal to every process of the job, as the terminal sends Ctrl-C
-  kSignalToPause,      // a signal to the pause script alone
-  kStopAndContinue,    // SIGSTOP to the job, then fg, and then the pieces
-  kStopWhileDraining,  // SIGSTOP to the job as it drains a held key, fg, then the pieces
-  kStopWhileRestoring  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
+  kKeys,                // the pieces, typed kKeyGap apart, a moment after the prompt shows
+  kKeysAtPrompt,        // the pieces, typed the moment the prompt's first byte shows
+  kSignalToJob,         // a signal to every process of the job, as the terminal sends Ctrl-C
+  kSignalToPause,       // a signal to the pause script alone
+  kStopAndContinue,     // SIGSTOP to the job, then fg, and then the pieces
+  kStopWhileDraining,   // SIGSTOP to the job as it drains a held key, fg, then the pieces
+  kStopWhileRestoring,  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
+  // Started in the background: it stops where it first sets the terminal's mode, before its
+  // prompt shows.
+  kBackgroundThenFg,      // then fg, and the pieces
+  kBackgroundThenKilled,  // then SIGTERM and SIGCONT to the job, as `kill %1` sends them
+  kStopBeforePrompt,      // stopped as it first sets the mode, fg, and the pieces
 };
 
 struct Ending {
@@ -179,8 +200,13 @@ struct Ending {
 // A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
 // the interpreter runs.
 bool endsTheProgram(const Ending& ending) {
-  return ending.way == Way::kSignalToJob &&
-         (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
+  return (ending.way == Way::kSignalToJob &&
+          (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
+         ending.way == Way::kBackgroundThenKilled;
+}
+
+bool startsInBackground(const Ending& ending) {
+  return ending.way == Way::kBackgroundThenFg || ending.way == Way::kBackgroundThenKilled;
 }
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
@@ -231,6 +257,9 @@ const std::vector<Ending>& endings() {
       {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
       {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
       {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
+      {"BackgroundThenFg", Way::kBackgroundThenFg, {"a"}},
+      {"BackgroundThenKilled", Way::kBackgroundThenKilled, {}, SIGTERM},
+      {"StoppedBeforePrompt", Way::kStopBeforePrompt, {"a"}},
       // The shell has set its own mode and shown its prompt before the pause is done: the pause
       // must leave both as they are, and not put back the mode from before.
       {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
@@ -316,6 +345,57 @@ void expectWaitingForAKey(const TerminalJob& job, const PauseUnder& pause) {
   EXPECT_EQ(reads.timeoutTenths, 0);
 }
 
+// The states of the processes of a group, one letter each as /proc gives it: T when stopped, Z
+// when ended and not yet reaped.
+std::string statesOfGroup(pid_t group) {
+  std::string states;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos &&
+        getpgid(std::stoi(name)) == group) {
+      std::string field;
+      std::ifstream stat(entry.path() / "stat");
+      stat >> field >> field >> field;
+      states += field;
+    }
+  }
+  return states;
+}
+// Waits until every process of the pause's job is in `state` (T: stopped), or has ended (Z).
+// Waits until every process of the pause's job is in `state` (T or Z), or has ended.
+bool waitUntilTheJob(const PauseUnder& pause, char state) {
+  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t process = pause.pid();
+    const std::string states = process > 0 ? statesOfGroup(getpgid(process)) : "";
+    if (states.find(state) != std::string::npos &&
+        states.find_first_not_of(std::string(1, state) + "Z") == std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued in the foreground, or killed.
+void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnder& pause) {
+  if (startsInBackground(ending)) {
+    EXPECT_TRUE(job.waitUntilStopped());
+    job.signalJob(SIGCONT);
+  }
+  EXPECT_TRUE(job.waitUntilStopped());
+  EXPECT_TRUE(waitUntilTheJob(pause, 'T')) << "the job did not stop before its prompt";
+  if (ending.way == Way::kBackgroundThenKilled) {
+    job.signalJob(SIGTERM);
+    job.signalJob(SIGCONT);
+    // Gone, the job is continued only so that its shell sees it gone.
+    EXPECT_TRUE(waitUntilTheJob(pause, 'Z')) << "a process of the job is left";
+  }
+  job.continueInForeground();
+}
+
 // Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
 bool slowStty(const Ending& ending) {
   return ending.way == Way::kKeysAtPrompt || ending.way == Way::kStopWhileRestoring ||
@@ -332,9 +412,18 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
   launch.lineEditing = ending.lineEditing;
+  if (startsInBackground(ending)) {
+    launch.args.insert(launch.args.begin(), launch.program);
+    launch.program = pause.startingStopped();
+  }
   TerminalJob job(launch);
   const std::string prompted = shownBefore + kPrompt;
-  if (ending.way == Way::kKeysAtPrompt) {
+  if (startsInBackground(ending) || ending.way == Way::kStopBeforePrompt) {
+    continueStoppedStart(job, ending, pause);
+  }
+  if (ending.way == Way::kBackgroundThenKilled) {
+    // Nothing to do but finish.
+  } else if (ending.way == Way::kKeysAtPrompt) {
     const auto promptStarts = [&](const std::string& out) {
       return out.size() > shownBefore.size();
     };
@@ -347,6 +436,8 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
     expectWaitingForAKey(job, pause);
     switch (ending.way) {
       case Way::kKeys:
+      case Way::kBackgroundThenFg:
+      case Way::kStopBeforePrompt:
         typePieces(job, ending.pieces);
         break;
       case Way::kSignalToJob:
@@ -380,6 +471,7 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
         typeOnceContinued(job, ending.pieces);
         break;
       case Way::kKeysAtPrompt:
+      case Way::kBackgroundThenKilled:
         break;
     }
   }
@@ -389,9 +481,11 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_EQ(outcome.unreadInput, "");
   // Continued while it waits, the pause shows its prompt again. Continued after the key, it
   // leaves its line ended by the shell's messages about the stop, which this shell does not write.
-  const bool pauseEndsItsLine =
-      !(ending.lineEditing && endsTheProgram(ending)) && ending.way != Way::kStopWhileDraining;
-  EXPECT_EQ(outcome.out, prompted + (ending.way == Way::kStopAndContinue ? kPrompt : "") +
+  const bool prompts = ending.way != Way::kBackgroundThenKilled;
+  const bool pauseEndsItsLine = prompts && !(ending.lineEditing && endsTheProgram(ending)) &&
+                                ending.way != Way::kStopWhileDraining;
+  EXPECT_EQ(outcome.out, (prompts ? prompted : shownBefore) +
+                             (ending.way == Way::kStopAndContinue ? kPrompt : "") +
                              (pauseEndsItsLine ? "\r\n" : "") +
                              (ending.lineEditing ? demo_test::kShellPrompt : ""));
   return outcome;
@@ -412,7 +506,7 @@ class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, 
 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending));
+  const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
   skipIfMissing(shell, pause);
   if (IsSkipped() || HasFatalFailure()) {
     return;
