@@ -562,6 +562,23 @@ bool stopsBeforeThePrompt(const Ending& ending) {
   return startsInBackground(ending) || ending.act == Act::kStopBeforePrompt;
 }
 
+// Whether the text shows each line of the transcript, in order, with `lineEnd` after each. From
+// the background, the shell's messages about the job may come between them.
+bool showsInOrder(const std::string& text, const std::string& transcript,
+                  const std::string& lineEnd) {
+  std::size_t at = 0;
+  for (std::size_t from = 0; from < transcript.size();) {
+    const std::size_t to = std::min(transcript.find('\n', from), transcript.size());
+    at =
+        text.find(transcript.substr(from, to - from) + (to < transcript.size() ? lineEnd : ""), at);
+    if (at == std::string::npos) {
+      return false;
+    }
+    from = to + 1;
+  }
+  return true;
+}
+
 // Whether the program dies of the signal, with the pause under it.
 bool programDies(const Ending& ending) {
   return (ending.act == Act::kSignalToJob &&
@@ -629,7 +646,9 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   // background, the transcript shares the screen with them in no fixed order.
   const std::size_t firstPrompt = run.find(pausePrompt);
   if (stopsBeforeThePrompt(ending)) {
-    EXPECT_TRUE(background || run.compare(0, transcript.size(), transcript) == 0) << screen;
+    EXPECT_TRUE(background ? showsInOrder(run, transcript, "\n")
+                           : run.compare(0, transcript.size(), transcript) == 0)
+        << screen;
   } else {
     EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
   }
@@ -714,11 +733,6 @@ bool continueStoppedStart(ShellAtPrompt& at, const Program& program, const Endin
     EXPECT_TRUE(at.awaitPrompt()) << session.output();
     return true;
   }
-  termios running{};
-  if (!background) {
-    EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
-    running = session.mode();
-  }
   pid_t job = 0;
   EXPECT_TRUE(eventually([&] {
     const pid_t process = processRunning(session, {program.path});
@@ -727,6 +741,10 @@ bool continueStoppedStart(ShellAtPrompt& at, const Program& program, const Endin
   })) << "the job did not stop:\n"
       << describe(session);
   if (!background) {
+    // The pause never set its mode: the job stopped in the shell's mode for commands, which reads
+    // by line, unlike any line editor's.
+    termios running = session.mode();
+    running.c_lflag |= ICANON;
     at.continueOnceStopped(job, job != session.shellProcess(), false, running);
     return false;
   }
@@ -757,7 +775,13 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   const Program& program = demo_test::kPrograms[0];
   session.type(std::string(program.path) + (startsInBackground(ending) ? " &\r" : "\r"));
   if (ending.act == Act::kKeysBeforePrompt) {
-    EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
+    // Up to the pause's prompt at the latest, so that a wrong transcript fails at once.
+    const std::string transcript = demo_test::withCrLf(program.transcript);
+    EXPECT_TRUE(session.waitUntil([&transcript](const std::string& out) {
+      return out.find(transcript) != std::string::npos ||
+             out.find(kPausePrompt) != std::string::npos;
+    }));
+    EXPECT_NE(session.output().find(transcript), std::string::npos) << session.output();
     typePieces(session, ending.pieces);
   }
   if (stopsBeforeThePrompt(ending)) {
@@ -771,6 +795,9 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
     }
   }
   EXPECT_TRUE(session.waitFor(kPausePrompt)) << session.output();
+  // Checked here too, as some rows end before the screen is read.
+  EXPECT_NE(session.output().find(demo_test::withCrLf(program.transcript)), std::string::npos)
+      << session.output();
   if (ending.act != Act::kKeysBeforePrompt) {
     expectWaitingForAKey(session);
   }
