@@ -115,6 +115,11 @@ enum class Way {
   kStopWhileDraining,   // SIGSTOP to the job as it drains a held key, `fg`, then the pieces
   kStopWhileRestoring,  // the signal to the pause, then SIGSTOP to the job as it restores, `fg`
   kHangUp,              // the terminal hung up, as a closed window does
+  // Started in the background: it stops where it first sets the terminal's mode, before its
+  // prompt shows.
+  kBackgroundThenFg,      // then `fg`, and the pieces once the pause waits
+  kBackgroundThenKilled,  // then `kill %1`: SIGTERM to the stopped job, and SIGCONT
+  kStopBeforePrompt,      // stopped as it first sets the mode, `fg`, then the pieces
 };
 
 struct Ending {
@@ -127,6 +132,25 @@ struct Ending {
   bool lineEditing = false;
 };
 inline void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+// Whether the job is started with `&`.
+inline bool startsInBackground(const Ending& ending) {
+  return ending.way == Way::kBackgroundThenFg || ending.way == Way::kBackgroundThenKilled;
+}
+
+// Whether the job stops before the pause has shown its prompt.
+inline bool stopsBeforeThePrompt(const Ending& ending) {
+  return startsInBackground(ending) || ending.way == Way::kStopBeforePrompt;
+}
+
+// A script for the place of `stty` on PATH: its first call that sets the pause's mode stops the
+// whole job before it runs `stty`, as a stop from outside would at that moment, before the prompt
+// shows.
+inline std::string sttyStoppingAtFirstMode(const std::string& stty) {
+  return "#!/bin/sh\ncase $1 in -icanon) mkdir \"$0.stopped\" && kill -STOP 0;; "
+         "esac 2>/dev/null\nexec " +
+         stty + " \"$@\"\n";
+}
 
 // The key of that name, typed once the pause waits.
 inline Ending byKey(const std::string& keyName) { return {keyName, Way::kKeys, piecesOf(keyName)}; }

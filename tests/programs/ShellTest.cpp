@@ -50,6 +50,8 @@ struct Interactive {
   const char* name;
   std::vector<std::string> argv;
   bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
+  // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
+  bool jobControl = true;
 };
 void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
 
@@ -65,7 +67,7 @@ const std::vector<Interactive>& interactiveShells() {
       {"busyboxSh", {"busybox", "sh", "-i"}, false},
       {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
       {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
-      {"posh", {"posh", "-i"}, false},
+      {"posh", {"posh", "-i"}, false, false},
   };
   return table;
 }
@@ -154,7 +156,8 @@ pid_t processRunning(const TerminalSession& session, const std::vector<std::stri
 // PAUSE first on PATH.
 class ShellAtPrompt {
  public:
-  ShellAtPrompt(const Interactive& shell, const BinSh& sh) {
+  // With `stopAtFirstMode`, the pause's first stty that sets the mode stops the whole job first.
+  ShellAtPrompt(const Interactive& shell, const BinSh& sh, bool stopAtFirstMode = false) {
     const std::string tools = home_.path() + "/.tools";
     std::filesystem::create_directory(tools);
     demo_test::SessionLaunch launch;
@@ -170,6 +173,11 @@ class ShellAtPrompt {
       for (const char* tool : {"stty", "dd"}) {
         std::filesystem::create_symlink(launch.binSh, tools + "/" + tool);
       }
+    }
+    if (stopAtFirstMode) {
+      const std::string stty = sh.ownTools ? launch.binSh + " stty" : demo_test::findOnPath("stty");
+      std::filesystem::remove(tools + "/stty");
+      demo_test::writeScript(tools + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
     }
     home = launch.home;
     lineEditor_ = shell.lineEditor;
@@ -202,13 +210,20 @@ class ShellAtPrompt {
   }
 
   // The status the shell reports for the last command; -1 if it says none.
+  // A shell that reports a job's end as it happens (zsh) may show a prompt of its own before the
+  // answer, so the answer is awaited, and then the prompt after it.
   int status() {
-    const std::string said = run("echo status=$?");
-    const std::size_t found = findStatus(said, 0);
-    if (found != std::string::npos) {
-      return std::stoi(said.substr(found + std::strlen(kStatus)));
+    const std::size_t from = mark_;
+    session_->type("echo status=$?\r");
+    const bool said = session_->waitUntil(
+        [from](const std::string& out) { return findStatus(out, from) != std::string::npos; });
+    if (said) {
+      mark_ = findStatus(session_->output(), from);
+      const int status = std::stoi(session_->output().substr(mark_ + std::strlen(kStatus)));
+      EXPECT_TRUE(awaitPrompt()) << session_->output();
+      return status;
     }
-    ADD_FAILURE() << "no status in " << said;
+    ADD_FAILURE() << "no status in " << session_->output().substr(from);
     return -1;
   }
 
@@ -241,6 +256,11 @@ class ShellAtPrompt {
   void stopAndContinue(pid_t job, bool jobControl, bool endsThere) {
     const termios pauses = session_->mode();
     session_->signalGroup(job, SIGSTOP);
+    continueOnceStopped(job, jobControl, endsThere, pauses);
+  }
+
+  // Continues a job that is stopping, or has stopped, in the mode `pauses`.
+  void continueOnceStopped(pid_t job, bool jobControl, bool endsThere, const termios& pauses) {
     if (!jobControl) {
       EXPECT_TRUE(eventually([this] { return stopped(session_->shellProcess()); }));
       session_->signalGroup(job, SIGCONT);
@@ -313,6 +333,9 @@ const std::vector<Ending>& endings() {
         {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
         {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
         {"HangUp", Way::kHangUp, {}},
+        {"BackgroundThenFg", Way::kBackgroundThenFg, {"a"}},
+        {"BackgroundThenKilled", Way::kBackgroundThenKilled, {}, SIGTERM},
+        {"StoppedBeforePrompt", Way::kStopBeforePrompt, {"a"}},
     };
     const std::vector<Ending> signals = demo_test::signalEndings();
     rows.insert(rows.end(), signals.begin(), signals.end());
@@ -406,6 +429,23 @@ void expectAsExpected(const Seen& seen, const Expected& expected) {
   expectField("a blank line", expected.blankLine, seen.blankLine);
 }
 
+// Whether the text shows each line of the transcript, in order, with `lineEnd` after each. From
+// the background, the shell's messages about the job may come between them.
+bool showsInOrder(const std::string& text, const std::string& transcript,
+                  const std::string& lineEnd) {
+  std::size_t at = 0;
+  for (std::size_t from = 0; from < transcript.size();) {
+    const std::size_t to = std::min(transcript.find('\n', from), transcript.size());
+    at =
+        text.find(transcript.substr(from, to - from) + (to < transcript.size() ? lineEnd : ""), at);
+    if (at == std::string::npos) {
+      return false;
+    }
+    from = to + 1;
+  }
+  return true;
+}
+
 // Whether the program dies of the signal, with the pause under it.
 bool programDies(const Ending& ending) {
   return (ending.way == Way::kSignalToJob &&
@@ -422,6 +462,9 @@ Expected promised(const Ending& ending) {
     expected.blankLine = kVaries;
   }
   expected.prompts = ending.way == Way::kStopAndContinue ? 2 : 1;
+  if (ending.way == Way::kBackgroundThenKilled) {
+    expected.prompts = 0;
+  }
   return expected;
 }
 
@@ -519,6 +562,11 @@ const std::vector<ShellLimit>& shellLimits() {
        {"dash"},
        {"StoppedWhileDraining"},
        [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
+      {"posh, without job control, starts a job with `&` reading from /dev/null: no pause waits",
+       {"posh"},
+       {"dash"},
+       {"BackgroundThenFg"},
+       [](Expected& expected, const Ending&) { expected.prompts = 0; }},
   };
   return table;
 }
@@ -544,7 +592,9 @@ Expected expectedFor(const Interactive& shell, const BinSh& sh, const Ending& en
 // is a race that the shell wins now and then.
 void readScreen(const std::string& screen, const Program& program, const Ending& ending,
                 Seen& seen) {
-  const std::string commandLine = std::string(kPrompt) + program.path + "\n";
+  const bool background = demo_test::startsInBackground(ending);
+  const std::string commandLine =
+      std::string(kPrompt) + program.path + (background ? " &" : "") + "\n";
   // Without its trailing blank, as the screen shows it.
   const std::string& shipped = demo_test::pausePrompt();
   const std::string pausePrompt = shipped.substr(0, shipped.find_last_not_of(' ') + 1);
@@ -564,8 +614,18 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
       ending.way == Way::kKeysAtOnce &&
       run.compare(transcript.size(), ending.pieces.front().size(), ending.pieces.front()) == 0;
   const std::string shown = transcript + (echoedKey ? ending.pieces.front() : "") + pausePrompt;
-  EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
-  const std::string after = run.substr(std::min(run.size(), shown.size()));
+  // Stopped before its prompt, the shell's messages about the stop come first. From the
+  // background, the transcript shares the screen with them in no fixed order.
+  const std::size_t firstPrompt = run.find(pausePrompt);
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    EXPECT_TRUE(background ? showsInOrder(run, transcript, "\n")
+                           : run.compare(0, transcript.size(), transcript) == 0)
+        << screen;
+  } else {
+    EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
+  }
+  const std::string after =
+      firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
   seen.blankLine = after.find("\n\n") != std::string::npos;
   seen.prompts = 0;
   std::size_t last = 0;
@@ -577,7 +637,7 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   const std::string rest = run.substr(last);
   // After the key or the pause's own signal, nothing but the end of its line. Where the shell
   // writes a message in between, how it begins is the shell's.
-  seen.lineEnded = programDies(ending) ||
+  seen.lineEnded = programDies(ending) || seen.prompts == 0 ||
                    (ending.way == Way::kStopWhileDraining && !rest.empty()) || rest == "\n";
 }
 
@@ -616,7 +676,8 @@ void typeTheKeys(PauseAtShell& run, const Ending& ending) {
   typePieces(run.at.session(), ending.pieces);
 }
 
-void keysTypedAlready(PauseAtShell& /*run*/, const Ending& /*ending*/) {}
+// Nothing is left to do once the pause waits, or the row has ended it before.
+void nothingMore(PauseAtShell& /*run*/, const Ending& /*ending*/) {}
 
 // A pause started with the signal ignored goes on waiting, and a key ends it.
 template <typename Send>
@@ -664,9 +725,12 @@ using WayToEnd = void (*)(PauseAtShell&, const Ending&);
 WayToEnd wayToEnd(Way way) {
   switch (way) {
     case Way::kKeys:
+    case Way::kBackgroundThenFg:
+    case Way::kStopBeforePrompt:
       return typeTheKeys;
     case Way::kKeysAtOnce:
-      return keysTypedAlready;
+    case Way::kBackgroundThenKilled:
+      return nothingMore;
     case Way::kSignalToJob:
       return signalTheJob;
     case Way::kSignalToPause:
@@ -685,29 +749,88 @@ WayToEnd wayToEnd(Way way) {
   return notAtARealShell;
 }
 
-// Types the program at the prompt, and waits until its pause waits for a key. Pieces typed at
-// once meet the pause as the transcript shows.
+// Types the program at the prompt, in the background if the row says so. Pieces typed at once
+// meet the pause as the transcript shows.
 void startTheProgram(TerminalSession& session, const Program& program, const Ending& ending) {
-  session.type(std::string(program.path) + "\r");
+  session.type(std::string(program.path) + (demo_test::startsInBackground(ending) ? " &\r" : "\r"));
   if (ending.way == Way::kKeysAtOnce) {
-    EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
+    // Up to the pause's prompt at the latest, so that a wrong transcript fails at once.
+    const std::string transcript = demo_test::withCrLf(program.transcript);
+    EXPECT_TRUE(session.waitUntil([&transcript](const std::string& out) {
+      return out.find(transcript) != std::string::npos ||
+             out.find(demo_test::pausePrompt()) != std::string::npos;
+    }));
+    EXPECT_NE(session.output().find(transcript), std::string::npos) << session.output();
     typePieces(session, ending.pieces);
   }
+}
+
+// Until the pause shows its prompt after the transcript, and, unless keys were typed at once,
+// waits for a key. The transcript is checked here too, as some rows end before the screen is read.
+void awaitThePause(TerminalSession& session, const Program& program, const Ending& ending) {
   EXPECT_TRUE(session.waitFor(demo_test::pausePrompt())) << session.output();
+  EXPECT_NE(session.output().find(demo_test::withCrLf(program.transcript)), std::string::npos)
+      << session.output();
   if (ending.way != Way::kKeysAtOnce) {
     expectThePauseWaits(session);
   }
 }
 
-// Once the shell shows its prompt again, what the run left: no process, no pasted line run, the
-// screen, the status, and the mode of the next command. A pause that may outlive the program is
-// ended once seen: nothing tells it that the program has gone, and it would take the next key
-// typed at the shell.
-void seeWhatTheRunLeft(ShellAtPrompt& at, const Program& program, const Ending& ending,
-                       bool pauseMayOutlive, Seen& seen) {
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued with `fg`, or killed with `kill %1`, which
+// also continues it where the shell does so (bash, zsh). True if the run is over: killed, or, with
+// no job control, never stopped.
+bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Program& program,
+                          const Ending& ending) {
   TerminalSession& session = at.session();
+  const bool background = demo_test::startsInBackground(ending);
+  if (background && !shell.jobControl) {
+    // No terminal to stop at: the pause returns at once, and the job ends by itself.
+    EXPECT_TRUE(at.awaitPrompt()) << session.output();
+    return true;
+  }
+  pid_t job = 0;
+  EXPECT_TRUE(eventually([&] {
+    const pid_t process = processRunning(session, {program.path});
+    job = process != 0 ? getpgid(process) : 0;
+    return job > 0 && pauseOf(session) != 0 && everyMemberStopped(session, job);
+  })) << "the job did not stop:\n"
+      << describe(session);
+  if (!background) {
+    // The pause never set its mode: the job stopped in the shell's mode for commands, which reads
+    // by line, unlike any line editor's.
+    termios running = session.mode();
+    running.c_lflag |= ICANON;
+    at.continueOnceStopped(job, job != session.shellProcess(), false, running);
+    return false;
+  }
+  // The shell's prompt after the command line: the shell reads what is typed next.
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
-  seen.pauseOutlives = pauseMayOutlive && pauseOf(session) != 0;
+  if (ending.way == Way::kBackgroundThenFg) {
+    session.type("fg\r");
+    EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
+    return false;
+  }
+  at.run("kill %1");
+  // Where the shell's kill does not continue the stopped job (dash, busybox, yash), the signal
+  // waits until something does.
+  if (memberStopped(session, job)) {
+    at.run("kill -CONT %1");
+  }
+  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
+      << "a process of the run is left:\n"
+      << describe(session);
+  return true;
+}
+
+// Once the run is over at the shell's prompt: nothing of it is left, no pasted line ran, and the
+// status, the screen and the mode that the next command runs in are as expected. A pause that
+// may outlive the program is ended once seen: nothing tells it that the program has gone, and it
+// would take the next key typed at the shell.
+void checkTheShellGoesOn(ShellAtPrompt& at, const Program& program, const Ending& ending,
+                         const Expected& expected, Seen seen) {
+  TerminalSession& session = at.session();
+  seen.pauseOutlives = expected.pauseOutlives && pauseOf(session) != 0;
   if (seen.pauseOutlives) {
     session.signalProcess(pauseOf(session), SIGTERM);
   }
@@ -718,15 +841,32 @@ void seeWhatTheRunLeft(ShellAtPrompt& at, const Program& program, const Ending& 
   EXPECT_FALSE(std::filesystem::exists(at.home + "/pasted-file")) << "a pasted line ran";
   readScreen(at.screen(), program, ending, seen);
   seen.signalKeys = at.commandsRunWithSignalKeys();
+  {
+    SCOPED_TRACE(::testing::Message() << "seen: " << seen << "\n" << at.screen());
+    expectAsExpected(seen, expected);
+  }
+  session.type("exit\r");
+  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
 }
 
 TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   const auto& [shell, sh, ending] = GetParam();
   const Expected expected = expectedFor(shell, sh, ending);
-  ShellAtPrompt at(shell, sh);
+  ShellAtPrompt at(shell, sh, ending.way == Way::kStopBeforePrompt);
   TerminalSession& session = at.session();
   const Program& program = demo_test::kPrograms[0];
   startTheProgram(session, program, ending);
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    const bool gone = continueStoppedStart(at, shell, program, ending);
+    if (HasFailure()) {
+      return;
+    }
+    if (gone) {
+      checkTheShellGoesOn(at, program, ending, expected, Seen{});
+      return;
+    }
+  }
+  awaitThePause(session, program, ending);
   Seen seen;
   PauseAtShell run{at,
                    session.foregroundGroup(),
@@ -742,11 +882,8 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
         << at.screen();
     return;
   }
-  seeWhatTheRunLeft(at, program, ending, expected.pauseOutlives, seen);
-  SCOPED_TRACE(::testing::Message() << "seen: " << seen << "\n" << at.screen());
-  expectAsExpected(seen, expected);
-  session.type("exit\r");
-  EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
+  EXPECT_TRUE(at.awaitPrompt()) << session.output();
+  checkTheShellGoesOn(at, program, ending, expected, seen);
 }
 
 // Each program typed at bash, where the pause falls and how a key ends it.
@@ -756,6 +893,7 @@ TEST_P(ShellProgramTest, TranscriptThenThePauseThenThePrompt) {
   const Program& program = GetParam();
   ShellAtPrompt at(interactiveShells().front(), kBinShs[0]);
   startTheProgram(at.session(), program, endings().front());
+  awaitThePause(at.session(), program, endings().front());
   at.session().type("a");
   EXPECT_TRUE(at.awaitPrompt()) << at.session().output();
   EXPECT_EQ(at.status(), 0);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -70,10 +71,11 @@ void symlinkTo(const std::string& target, const std::string& link) {
 
 // A copy of the shipped PAUSE in a folder of its own, whose first line names the shell. The copy
 // also records its process id, so that a test can signal the pause alone. With a slow stty, every
-// change of the terminal's mode comes late, so that a key typed before it would show.
+// change of the terminal's mode comes late, so that a key typed before it would show. With
+// `stopAtFirstMode`, the first stty that sets the mode stops the whole job before it does.
 class PauseUnder {
  public:
-  PauseUnder(const Shell& shell, bool slowStty) {
+  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
@@ -115,7 +117,12 @@ class PauseUnder {
           "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
       sttyCalls_ = slowDir + "/calls";
       path_ = slowDir + ":" + path_;
+    } else if (stopAtFirstMode) {
+      demo_test::writeScript(slowDir + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
+      path_ = slowDir + ":" + path_;
     }
+    background_ = scratch_.path() + "/background";
+    demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
   }
 
   // Whether the shell is not installed here. CI installs every one.
@@ -136,6 +143,9 @@ class PauseUnder {
       return false;
     });
   }
+  // Starts a program stopped, so that continued without the terminal it runs in the background,
+  // as one started with `&`.
+  [[nodiscard]] const std::string& startingStopped() const { return background_; }
   [[nodiscard]] pid_t pid() const {
     pid_t pid = 0;
     std::ifstream(pause_.substr(0, pause_.rfind('/')) + "/pid") >> pid;
@@ -148,13 +158,15 @@ class PauseUnder {
   std::string pause_;
   std::string path_;
   std::string sttyCalls_;
+  std::string background_;
 };
 
 // A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
 // the interpreter runs.
 bool endsTheProgram(const Ending& ending) {
-  return ending.way == Way::kSignalToJob &&
-         (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
+  return (ending.way == Way::kSignalToJob &&
+          (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
+         ending.way == Way::kBackgroundThenKilled;
 }
 
 std::string longCommandLine() {
@@ -182,6 +194,9 @@ const std::vector<Ending>& endings() {
         {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
         {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
         {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
+        {"BackgroundThenFg", Way::kBackgroundThenFg, {"a"}},
+        {"BackgroundThenKilled", Way::kBackgroundThenKilled, {}, SIGTERM},
+        {"StoppedBeforePrompt", Way::kStopBeforePrompt, {"a"}},
         // The shell has set its own mode and shown its prompt before the pause is done: the pause
         // must leave both as they are, and not put back the mode from before.
         {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
@@ -224,6 +239,52 @@ void stopAndContinue(TerminalJob& job, bool shellResetsMode = true) {
     // the wait changes nothing for it.
     std::this_thread::sleep_for(kKeyInTransit);
     job.resetTerminalMode();
+  }
+  job.continueInForeground();
+}
+
+// The states of the processes of a group, one letter each as /proc gives it: T when stopped, Z
+// when ended and not yet reaped.
+std::string statesOfGroup(pid_t group) {
+  std::string states;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos &&
+        getpgid(std::stoi(name)) == group) {
+      std::string field;
+      std::ifstream stat(entry.path() / "stat");
+      stat >> field >> field >> field;
+      states += field;
+    }
+  }
+  return states;
+}
+
+// Waits until every process of the pause's job is in `state` (T or Z), or has ended.
+bool waitUntilTheJob(const PauseUnder& pause, char state) {
+  return demo_test::eventually([&pause, state] {
+    const pid_t process = pause.pid();
+    const std::string states = process > 0 ? statesOfGroup(getpgid(process)) : "";
+    return states.find(state) != std::string::npos &&
+           states.find_first_not_of(std::string(1, state) + "Z") == std::string::npos;
+  });
+}
+
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued in the foreground, or killed.
+void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnder& pause) {
+  if (demo_test::startsInBackground(ending)) {
+    EXPECT_TRUE(job.waitUntilStopped());
+    job.signalJob(SIGCONT);
+  }
+  EXPECT_TRUE(job.waitUntilStopped());
+  EXPECT_TRUE(waitUntilTheJob(pause, 'T')) << "the job did not stop before its prompt";
+  if (ending.way == Way::kBackgroundThenKilled) {
+    job.signalJob(SIGTERM);
+    job.signalJob(SIGCONT);
+    // Gone, the job is continued only so that its shell sees it gone.
+    EXPECT_TRUE(waitUntilTheJob(pause, 'Z')) << "a process of the job is left";
   }
   job.continueInForeground();
 }
@@ -276,6 +337,9 @@ void stopWhileRestoring(PauseInJob run, const Ending& ending) {
   stopAndContinue(run.job);
 }
 
+// Nothing is left to do once the pause waits, or the row has ended it before.
+void nothingMore(PauseInJob /*run*/, const Ending& /*ending*/) {}
+
 void notOnThisTerminal(PauseInJob run, const Ending& ending) {
   ADD_FAILURE() << ending.name << " is no way to end a job of the harness's shell";
   run.job.signalJob(SIGKILL);
@@ -285,7 +349,12 @@ using WayToEnd = void (*)(PauseInJob, const Ending&);
 WayToEnd wayToEnd(Way way) {
   switch (way) {
     case Way::kKeys:
+    case Way::kBackgroundThenFg:
+    case Way::kStopBeforePrompt:
       return typeTheKeys;
+    case Way::kKeysAtOnce:
+    case Way::kBackgroundThenKilled:
+      return nothingMore;
     case Way::kSignalToJob:
       return signalTheJob;
     case Way::kSignalToPause:
@@ -296,7 +365,6 @@ WayToEnd wayToEnd(Way way) {
       return stopWhileDraining;
     case Way::kStopWhileRestoring:
       return stopWhileRestoring;
-    case Way::kKeysAtOnce:
     case Way::kSignalToProgram:
     case Way::kHangUp:
       return notOnThisTerminal;
@@ -307,6 +375,12 @@ WayToEnd wayToEnd(Way way) {
 // Until the pause's prompt shows after `shownBefore`, and the pause waits for a key; then ends it
 // as `ending` says. The pieces typed at once meet the pause as its prompt's first byte shows.
 void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending& ending) {
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    continueStoppedStart(run.job, ending, run.pause);
+  }
+  if (ending.way == Way::kBackgroundThenKilled) {
+    return;
+  }
   if (ending.way == Way::kKeysAtOnce) {
     const auto promptStarts = [&](const std::string& out) {
       return out.size() > shownBefore.size();
@@ -322,16 +396,19 @@ void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending&
   wayToEnd(ending.way)(run, ending);
 }
 
-// What the terminal shows: the prompt, once more if the pause was continued while it waited, the
-// end of its line, and with line editing the shell's prompt. Continued after the key, it leaves
-// its line ended by the shell's messages about the stop, which this shell does not write. With
-// line editing, the pause ends its line only if it outlived the program.
+// What the terminal shows: the prompt (none if killed before it), once more if the pause was
+// continued while it waited, the end of its line, and with line editing the shell's prompt.
+// Continued after the key, it leaves its line ended by the shell's messages about the stop, which
+// this shell does not write. With line editing, the pause ends its line only if it outlived the
+// program.
 std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
   const std::string& prompt = demo_test::pausePrompt();
-  const bool pauseEndsItsLine =
-      !(ending.lineEditing && endsTheProgram(ending)) && ending.way != Way::kStopWhileDraining;
-  return shownBefore + prompt + (ending.way == Way::kStopAndContinue ? prompt : "") +
-         (pauseEndsItsLine ? "\r\n" : "") + (ending.lineEditing ? demo_test::kShellPrompt : "");
+  const bool prompts = ending.way != Way::kBackgroundThenKilled;
+  const bool pauseEndsItsLine = prompts && !(ending.lineEditing && endsTheProgram(ending)) &&
+                                ending.way != Way::kStopWhileDraining;
+  return shownBefore + (prompts ? prompt : "") +
+         (ending.way == Way::kStopAndContinue ? prompt : "") + (pauseEndsItsLine ? "\r\n" : "") +
+         (ending.lineEditing ? demo_test::kShellPrompt : "");
 }
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
@@ -343,6 +420,10 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
   launch.lineEditing = ending.lineEditing;
+  if (demo_test::startsInBackground(ending)) {
+    launch.args.insert(launch.args.begin(), launch.program);
+    launch.program = pause.startingStopped();
+  }
   TerminalJob job(launch);
   endThePauseOf({job, pause}, shownBefore, ending);
   TerminalOutcome outcome = job.finish();
@@ -361,7 +442,7 @@ class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, 
 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending));
+  const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
   skipIfMissing(shell, pause);
   if (IsSkipped() || HasFatalFailure()) {
     return;
