@@ -233,15 +233,21 @@ bool holdKeyUntilDraining(Terminal& terminal) {
   });
 }
 
-// Until a process of the pause's group reads its input, in the mode that waits for a key. Once
-// that read has begun, a key, a signal or a stop meets a pause that is fully set up; continued,
-// the pause sets its mode again only after its reader has begun to read again.
+// Until a process of the pause's group reads its input while the mode waits for a key, both at
+// once: a pause on a timer has a reader only as it drains, and once it has ended, a line editor
+// may set a mode like the pause's. Once that read has begun, a key, a signal or a stop meets a
+// pause that is fully set up; continued, the pause sets its mode again only after its reader has
+// begun to read again.
 template <typename Terminal>
 void expectWaitingForAKey(const Terminal& terminal, pid_t pauseGroup) {
-  EXPECT_TRUE(eventually([pauseGroup] { return readerWaits(pauseGroup); }))
-      << "no process of the pause reads its input";
-  EXPECT_TRUE(eventually([&terminal] { return waitsForAKey(readsOf(terminal)); }))
-      << "the terminal's mode has a read wait for a time, or for a line";
+  bool reads = false;
+  bool waits = false;
+  EXPECT_TRUE(eventually([&] {
+    reads = readerWaits(pauseGroup);
+    waits = waitsForAKey(readsOf(terminal));
+    return reads && waits;
+  })) << (reads ? "" : "no process of the pause reads its input; ")
+      << (waits ? "" : "the terminal's mode has a read wait for a time, or for a line");
 }
 
 }  // namespace demo_test

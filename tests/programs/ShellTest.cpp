@@ -585,6 +585,28 @@ Expected expectedFor(const Interactive& shell, const BinSh& sh, const Ending& en
   return expected;
 }
 
+// The rest of the run after the transcript: a blank line below the first prompt, the prompts,
+// and what follows the last one, the rest of its line.
+void readThePrompts(const std::string& run, const std::string& pausePrompt, const Ending& ending,
+                    Seen& seen) {
+  const std::size_t firstPrompt = run.find(pausePrompt);
+  const std::string after =
+      firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
+  seen.blankLine = after.find("\n\n") != std::string::npos;
+  seen.prompts = 0;
+  std::size_t last = 0;
+  for (std::size_t at = run.find(pausePrompt); at != std::string::npos;
+       at = run.find(pausePrompt, at + 1)) {
+    ++seen.prompts;
+    last = at + pausePrompt.size();
+  }
+  const std::string rest = run.substr(last);
+  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
+  // writes a message in between, how it begins is the shell's.
+  seen.lineEnded = programDies(ending) || seen.prompts == 0 ||
+                   (ending.way == Way::kStopWhileDraining && !rest.empty()) || rest == "\n";
+}
+
 // The screen from the command line of the program to the next command's: the transcript, then
 // the pause's prompt, and no blank line after it. What follows the pause's last prompt is the
 // rest of its line. When the program dies under the pause, the shell's message may continue the
@@ -616,7 +638,6 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   const std::string shown = transcript + (echoedKey ? ending.pieces.front() : "") + pausePrompt;
   // Stopped before its prompt, the shell's messages about the stop come first. From the
   // background, the transcript shares the screen with them in no fixed order.
-  const std::size_t firstPrompt = run.find(pausePrompt);
   if (demo_test::stopsBeforeThePrompt(ending)) {
     EXPECT_TRUE(background ? showsInOrder(run, transcript, "\n")
                            : run.compare(0, transcript.size(), transcript) == 0)
@@ -624,21 +645,7 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   } else {
     EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
   }
-  const std::string after =
-      firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
-  seen.blankLine = after.find("\n\n") != std::string::npos;
-  seen.prompts = 0;
-  std::size_t last = 0;
-  for (std::size_t at = run.find(pausePrompt); at != std::string::npos;
-       at = run.find(pausePrompt, at + 1)) {
-    ++seen.prompts;
-    last = at + pausePrompt.size();
-  }
-  const std::string rest = run.substr(last);
-  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
-  // writes a message in between, how it begins is the shell's.
-  seen.lineEnded = programDies(ending) || seen.prompts == 0 ||
-                   (ending.way == Way::kStopWhileDraining && !rest.empty()) || rest == "\n";
+  readThePrompts(run, pausePrompt, ending, seen);
 }
 
 class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh, Ending>> {

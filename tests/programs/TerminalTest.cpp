@@ -102,24 +102,11 @@ class PauseUnder {
     if (!shell.needsSetsid) {
       demo_test::writeScript(toolsDir + "/setsid", "#!/bin/sh\nexit 1\n");
     }
-    std::ostringstream shipped;
-    shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
-    std::string script = shipped.str();
-    const std::string firstLine =
-        "#!" + interpreter + (shell.option != nullptr ? std::string(" ") + shell.option : "");
-    script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
     pause_ = pauseDir + "/PAUSE";
-    demo_test::writeScript(pause_, script);
+    copyThePause(interpreter, shell.option);
     path_ = pauseDir + ":" + toolsDir + ":" + demo_test::parentPath();
-    if (slowStty) {
-      demo_test::writeScript(
-          slowDir + "/stty",
-          "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
-      sttyCalls_ = slowDir + "/calls";
-      path_ = slowDir + ":" + path_;
-    } else if (stopAtFirstMode) {
-      demo_test::writeScript(slowDir + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
-      path_ = slowDir + ":" + path_;
+    if (slowStty || stopAtFirstMode) {
+      wrapStty(stty, slowStty);
     }
     background_ = scratch_.path() + "/background";
     demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
@@ -153,6 +140,32 @@ class PauseUnder {
   }
 
  private:
+  // The shipped PAUSE, whose first line names the interpreter, and which records its process id.
+  void copyThePause(const std::string& interpreter, const char* option) {
+    std::ostringstream shipped;
+    shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
+    std::string script = shipped.str();
+    const std::string firstLine =
+        "#!" + interpreter + (option != nullptr ? std::string(" ") + option : "");
+    script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
+    demo_test::writeScript(pause_, script);
+  }
+
+  // A stty first on PATH: a slow one that notes its calls, or one that stops the job at its first
+  // mode.
+  void wrapStty(const std::string& stty, bool slow) {
+    const std::string dir = scratch_.path() + "/slow";
+    if (slow) {
+      demo_test::writeScript(
+          dir + "/stty",
+          "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
+      sttyCalls_ = dir + "/calls";
+    } else {
+      demo_test::writeScript(dir + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
+    }
+    path_ = dir + ":" + path_;
+  }
+
   demo_test::ScratchFolder scratch_;
   bool missing_ = false;
   std::string pause_;
