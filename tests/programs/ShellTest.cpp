@@ -467,6 +467,7 @@ struct Seen {
   int pauseOutlives = 0;  // the pause still waits when the shell shows its prompt
   int blankLine = 0;      // a blank line is left below the pause's prompt
   int shellEnds = 0;      // the shell itself ends, and with it the run
+  int promptEnded = 0;    // a line end follows the shell's prompt, before what is typed there
 };
 // In a limit: what differs from run to run, and is not checked.
 constexpr int kAny = -9;
@@ -476,12 +477,13 @@ bool operator==(const Seen& a, const Seen& b) {
   return same(a.status, b.status) && same(a.signalKeys, b.signalKeys) &&
          same(a.lineEnded, b.lineEnded) && same(a.prompts, b.prompts) &&
          same(a.signalIgnored, b.signalIgnored) && same(a.pauseOutlives, b.pauseOutlives) &&
-         same(a.blankLine, b.blankLine) && same(a.shellEnds, b.shellEnds);
+         same(a.blankLine, b.blankLine) && same(a.shellEnds, b.shellEnds) &&
+         same(a.promptEnded, b.promptEnded);
 }
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
   return os << "{" << seen.status << ", " << seen.signalKeys << ", " << seen.lineEnded << ", "
             << seen.prompts << ", " << seen.signalIgnored << ", " << seen.pauseOutlives << ", "
-            << seen.blankLine << ", " << seen.shellEnds << "}";
+            << seen.blankLine << ", " << seen.shellEnds << ", " << seen.promptEnded << "}";
 }
 
 // Where a shell's own behaviour makes a promise impossible: measured on Debian 12, and listed
@@ -494,62 +496,67 @@ struct ShellLimit {
 };
 
 // Fields: status, signal keys, line ended, prompts, signal ignored, pause outlives, blank line,
-// shell ends. What they show:
+// shell ends, prompt ended. What they show:
 // - busybox, zsh and yash with its line editor keep the mode that a job left as it died, for
 //   every later command: whether the pause has restored the mode before the shell takes it is a
 //   race, which the shell mostly wins.
 // - yash puts back the mode it saved at a stop, and reports 384 plus the signal's number.
 // - With dash as /bin/sh, SIGQUIT to the job ends dash first, so the program ends before the
-//   pause; whether the pause then restores the mode before the shell reads it is a race.
+//   pause; whether the pause then restores the mode before the shell reads it, and ends its line
+//   before the shell shows its prompt, is a race.
 // - busybox as /bin/sh starts PAUSE with SIGQUIT ignored.
 // - posh has no job control: its commands run in its own group, which nothing orphans and which
 //   a stop stops whole; a signal to "the job" reaches posh too, and SIGHUP ends it.
 // - dash reads in the drain's mode after a stop there, sees the end of its input, and exits.
 // - posh, without job control, starts a job with `&` reading from /dev/null: no pause waits.
+// - Started with `&`, the pause finds the terminal in busybox's line editing mode, puts that back,
+//   and busybox runs its later commands in it.
 const ShellLimit kLimits[] = {
     {"bash", "busybox", "QuitToJob", {0, 1, 1, 1, 1, 0, 0, 0}},
     {"bash", "busybox", "QuitToPause", {0, 1, 1, 1, 1, 0, 0, 0}},
-    {"bash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"bashPosix", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"bash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
+    {"bashPosix", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"busyboxAsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxAsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"busyboxAsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"busyboxAsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxAsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxSh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxSh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"busyboxSh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"busyboxSh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"busyboxSh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"dash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"mksh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"dash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
+    {"mksh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"posh", "dash", "InterruptToJob", {130, 1, 0, 1, 0, 0, 1, 0}},
     {"posh", "dash", "KillToProgram", {137, 1, 1, 1, 0, 1, kAny, 0}},
-    {"posh", "dash", "QuitToJob", {131, 1, kAny, 1, 0, 0, kAny, 0}},
+    {"posh", "dash", "QuitToJob", {131, 1, kAny, 1, 0, 0, kAny, 0, kAny}},
     {"posh", "dash", "TerminateToJob", {143, 1, 1, 1, 0, 0, kAny, 0}},
     {"posh", "dash", "TerminateToProgram", {143, 1, 1, 1, 0, 1, kAny, 0}},
     {"yash", "dash", "HangupToJob", {385, 1, 1, 1, 0, 0, kAny, 0}},
     {"yash", "dash", "KillToProgram", {393, 1, 1, 1, 0, 0, kAny, 0}},
-    {"yash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"yash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"yash", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
     {"yash", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
     {"yash", "dash", "TerminateToJob", {399, 1, 1, 1, 0, 0, kAny, 0}},
     {"yash", "dash", "TerminateToProgram", {399, 1, 1, 1, 0, 0, kAny, 0}},
     {"yashLineEditing", "dash", "HangupToJob", {385, kAny, 1, 1, 0, 0, kAny, 0}},
     {"yashLineEditing", "dash", "KillToProgram", {393, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"yashLineEditing", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"yashLineEditing", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
     {"yashLineEditing", "dash", "TerminateToJob", {399, kAny, 1, 1, 0, 0, kAny, 0}},
     {"yashLineEditing", "dash", "TerminateToProgram", {399, kAny, 1, 1, 0, 0, kAny, 0}},
     {"zsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
     {"zsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
+    {"zsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0, kAny}},
     {"zsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"zsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
     {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, kAny, 1}},
     {"dash", "dash", "StoppedWhileDraining", {0, 1, 1, 1, 0, 0, 0, 1}},
     {"posh", "dash", "BackgroundThenFg", {0, 1, 1, 0, 0, 0, 0, 0}},
+    {"busyboxAsh", "dash", "BackgroundThenFg", {0, 0, 1, 1, 0, 0, 0, 0}},
+    {"busyboxSh", "dash", "BackgroundThenFg", {0, 0, 1, 1, 0, 0, 0, 0}},
 };
 
 // Whether the job is started with `&`.
@@ -637,6 +644,10 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   ASSERT_GT(end, start) << screen;
   const std::string run =
       screen.substr(start + commandLine.size(), end - start - commandLine.size());
+  // The status was asked for at that prompt: a line end of the pause's that came after the shell
+  // had shown it leaves the command on a line of its own.
+  seen.promptEnded = static_cast<int>(screen.find_first_not_of(' ', end + shellPrompt.size()) ==
+                                      screen.find('\n', end));
   const std::string transcript = program.transcript;
   const bool echoedKey =
       ending.act == Act::kKeysBeforePrompt &&
@@ -729,8 +740,11 @@ bool continueStoppedStart(ShellAtPrompt& at, const Program& program, const Endin
   TerminalSession& session = at.session();
   const bool background = startsInBackground(ending);
   if (background && !std::get<0>(ShellTest::GetParam()).jobControl) {
-    // No terminal to stop at: the pause returns at once, and the job ends by itself.
+    // No terminal to stop at: the pause returns at once, and the job ends by itself. An empty
+    // command then shows a prompt below the transcript.
     EXPECT_TRUE(at.awaitPrompt()) << session.output();
+    EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); })) << describe(session);
+    at.run("");
     return true;
   }
   pid_t job = 0;

@@ -178,6 +178,7 @@ enum class Way {
   kKeysAtPrompt,        // the pieces, typed the moment the prompt's first byte shows
   kSignalToJob,         // a signal to every process of the job, as the terminal sends Ctrl-C
   kSignalToPause,       // a signal to the pause script alone
+  kSignalToProgram,     // a signal to the program alone, as `kill PID` sends it
   kStopAndContinue,     // SIGSTOP to the job, then fg, and then the pieces
   kStopWhileDraining,   // SIGSTOP to the job as it drains a held key, fg, then the pieces
   kStopWhileRestoring,  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
@@ -202,7 +203,7 @@ struct Ending {
 bool endsTheProgram(const Ending& ending) {
   return (ending.way == Way::kSignalToJob &&
           (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kBackgroundThenKilled;
+         ending.way == Way::kSignalToProgram || ending.way == Way::kBackgroundThenKilled;
 }
 
 bool startsInBackground(const Ending& ending) {
@@ -253,6 +254,9 @@ const std::vector<Ending>& endings() {
       {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
       {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
+      // The program's death ends the pause; its shell's report of it would end the line.
+      {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
+      {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
       {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
       {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
@@ -404,9 +408,8 @@ bool slowStty(const Ending& ending) {
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
 // `ending` says. Everything the terminal shows and keeps must then be as it was found: the mode
-// restored, nothing typed left for the shell, and the prompt's line ended once. With line
-// editing, the mode and prompt are the shell's, and the pause ends its line only if it outlived
-// the program.
+// restored, nothing typed left for the shell, and the prompt's line ended once, by the pause
+// unless the program was killed. With line editing, the mode and prompt are the shell's.
 TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefore,
                             const Ending& ending, const PauseUnder& pause) {
   launch.path = pause.path();
@@ -446,6 +449,9 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
       case Way::kSignalToPause:
         job.signalProcessOfJob(pause.pid(), ending.signalNumber);
         break;
+      case Way::kSignalToProgram:
+        job.signalProcessOfJob(getpgid(pause.pid()), ending.signalNumber);
+        break;
       case Way::kStopWhileDraining:
         // Continued, it drains in its own mode again and ends as the input stays quiet: a read
         // begun again in the shell's mode would wait for a key. A key still held after fg, under
@@ -480,14 +486,20 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
   // Continued while it waits, the pause shows its prompt again. Continued after the key, it
-  // leaves its line ended by the shell's messages about the stop, which this shell does not write.
+  // leaves its line ended by the shell's messages about the stop, and, when the program was
+  // killed, by its report of the death: this shell writes neither.
   const bool prompts = ending.way != Way::kBackgroundThenKilled;
-  const bool pauseEndsItsLine = prompts && !(ending.lineEditing && endsTheProgram(ending)) &&
-                                ending.way != Way::kStopWhileDraining;
-  EXPECT_EQ(outcome.out, (prompts ? prompted : shownBefore) +
-                             (ending.way == Way::kStopAndContinue ? kPrompt : "") +
-                             (pauseEndsItsLine ? "\r\n" : "") +
-                             (ending.lineEditing ? demo_test::kShellPrompt : ""));
+  const bool pauseEndsItsLine =
+      prompts && !endsTheProgram(ending) && ending.way != Way::kStopWhileDraining;
+  const std::string shown =
+      (prompts ? prompted : shownBefore) + (ending.way == Way::kStopAndContinue ? kPrompt : "") +
+      (pauseEndsItsLine ? "\r\n" : "") + (ending.lineEditing ? demo_test::kShellPrompt : "");
+  // SIGQUIT to the job ends dash as /bin/sh first, and the program then exits: whether the pause
+  // learns that before it ends, and leaves its line to the shell, is a race.
+  const bool programMayEndFirst = ending.way == Way::kSignalToJob && ending.signalNumber == SIGQUIT;
+  if (!programMayEndFirst || outcome.out != prompted) {
+    EXPECT_EQ(outcome.out, shown);
+  }
   return outcome;
 }
 
