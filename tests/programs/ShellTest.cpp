@@ -388,13 +388,15 @@ struct Seen {
   bool signalIgnored = false;  // the pause was started with the signal ignored, and still waits
   bool pauseOutlives = false;  // the pause still waits when the shell shows its prompt
   bool blankLine = false;      // a blank line is left below the pause's prompt
+  bool promptEnded = false;    // a line end follows the shell's prompt, before what is typed there
 };
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
   const auto yes = [](bool value) { return value ? "yes" : "no"; };
   return os << "status " << seen.status << ", signal keys " << yes(seen.signalKeys)
             << ", line ended " << yes(seen.lineEnded) << ", prompts " << seen.prompts
             << ", signal ignored " << yes(seen.signalIgnored) << ", pause outlives "
-            << yes(seen.pauseOutlives) << ", blank line " << yes(seen.blankLine);
+            << yes(seen.pauseOutlives) << ", blank line " << yes(seen.blankLine)
+            << ", prompt ended " << yes(seen.promptEnded);
 }
 
 // In an expectation: what differs from run to run, and is not checked.
@@ -410,6 +412,7 @@ struct Expected {
   bool signalIgnored = false;
   bool pauseOutlives = false;
   std::optional<bool> blankLine = false;
+  std::optional<bool> promptEnded = false;
   bool shellEnds = false;  // the shell itself ends, and with it the run
 };
 
@@ -427,6 +430,7 @@ void expectAsExpected(const Seen& seen, const Expected& expected) {
   EXPECT_EQ(seen.signalIgnored, expected.signalIgnored) << "the signal ignored";
   EXPECT_EQ(seen.pauseOutlives, expected.pauseOutlives) << "the pause outlives the program";
   expectField("a blank line", expected.blankLine, seen.blankLine);
+  expectField("a line end after the shell's prompt", expected.promptEnded, seen.promptEnded);
 }
 
 // Whether the text shows each line of the transcript, in order, with `lineEnd` after each. From
@@ -505,7 +509,7 @@ const std::vector<ShellLimit>& shellLimits() {
        [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
       {"With dash as /bin/sh, SIGQUIT to the job ends dash first: the program exits with status 0 "
        "before the pause, and whether the pause restores the mode and ends its line before the "
-       "shell reads is a race",
+       "shell reads and shows its prompt is a race",
        {"bash", "bashPosix", "zsh", "mksh", "dash", "busyboxAsh", "busyboxSh", "yashLineEditing",
         "yash"},
        {"dash"},
@@ -513,6 +517,7 @@ const std::vector<ShellLimit>& shellLimits() {
        [](Expected& expected, const Ending&) {
          expected.signalKeys = kVaries;
          expected.lineEnded = kVaries;
+         expected.promptEnded = kVaries;
        }},
       {"busybox as /bin/sh starts PAUSE with SIGQUIT ignored: SIGQUIT does nothing, and the pause "
        "goes on waiting",
@@ -545,6 +550,7 @@ const std::vector<ShellLimit>& shellLimits() {
        [](Expected& expected, const Ending&) {
          expected.lineEnded = kVaries;
          expected.blankLine = kVaries;
+         expected.promptEnded = kVaries;
        }},
       {"posh has no job control: its commands run in its own group, which nothing orphans, so the "
        "program killed alone leaves the pause waiting",
@@ -567,6 +573,12 @@ const std::vector<ShellLimit>& shellLimits() {
        {"dash"},
        {"BackgroundThenFg"},
        [](Expected& expected, const Ending&) { expected.prompts = 0; }},
+      {"Started with `&`, the pause finds the terminal in busybox's line editing mode, puts that "
+       "back, and busybox runs its later commands in it",
+       {"busyboxAsh", "busyboxSh"},
+       {"dash"},
+       {"BackgroundThenFg"},
+       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
   };
   return table;
 }
@@ -631,6 +643,10 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   ASSERT_GT(end, start) << screen;
   const std::string run =
       screen.substr(start + commandLine.size(), end - start - commandLine.size());
+  // The status was asked for at that prompt: a line end of the pause's that came after the shell
+  // had shown it leaves the command on a line of its own.
+  seen.promptEnded =
+      screen.find_first_not_of(' ', end + shellPrompt.size()) == screen.find('\n', end);
   const std::string transcript = program.transcript;
   const bool echoedKey =
       ending.way == Way::kKeysAtOnce &&
@@ -792,8 +808,11 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
   TerminalSession& session = at.session();
   const bool background = demo_test::startsInBackground(ending);
   if (background && !shell.jobControl) {
-    // No terminal to stop at: the pause returns at once, and the job ends by itself.
+    // No terminal to stop at: the pause returns at once, and the job ends by itself. An empty
+    // command then shows a prompt below the transcript.
     EXPECT_TRUE(at.awaitPrompt()) << session.output();
+    EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); })) << describe(session);
+    at.run("");
     return true;
   }
   pid_t job = 0;

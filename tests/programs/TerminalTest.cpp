@@ -179,7 +179,7 @@ class PauseUnder {
 bool endsTheProgram(const Ending& ending) {
   return (ending.way == Way::kSignalToJob &&
           (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kBackgroundThenKilled;
+         ending.way == Way::kSignalToProgram || ending.way == Way::kBackgroundThenKilled;
 }
 
 std::string longCommandLine() {
@@ -203,6 +203,9 @@ const std::vector<Ending>& endings() {
         {"LetterAtOnce", Way::kKeysAtOnce, {"x"}},
         {"UpArrowAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("UpArrow")},
         {"CtrlCAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("CtrlC")},
+        // The program's death ends the pause; its shell's report of it would end the line.
+        {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
+        {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
         {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
         {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
         {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
@@ -317,6 +320,11 @@ void signalThePause(PauseInJob run, const Ending& ending) {
   run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
 }
 
+// The program leads its job's group.
+void signalTheProgram(PauseInJob run, const Ending& ending) {
+  run.job.signalProcessOfJob(getpgid(run.pause.pid()), ending.signalNumber);
+}
+
 // Types the pieces once the continued pause has set its mode again: before, they would be echoed.
 void stopAndContinueThenType(PauseInJob run, const Ending& ending) {
   stopAndContinue(run.job);
@@ -372,13 +380,14 @@ WayToEnd wayToEnd(Way way) {
       return signalTheJob;
     case Way::kSignalToPause:
       return signalThePause;
+    case Way::kSignalToProgram:
+      return signalTheProgram;
     case Way::kStopAndContinue:
       return stopAndContinueThenType;
     case Way::kStopWhileDraining:
       return stopWhileDraining;
     case Way::kStopWhileRestoring:
       return stopWhileRestoring;
-    case Way::kSignalToProgram:
     case Way::kHangUp:
       return notOnThisTerminal;
   }
@@ -411,14 +420,13 @@ void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending&
 
 // What the terminal shows: the prompt (none if killed before it), once more if the pause was
 // continued while it waited, the end of its line, and with line editing the shell's prompt.
-// Continued after the key, it leaves its line ended by the shell's messages about the stop, which
-// this shell does not write. With line editing, the pause ends its line only if it outlived the
-// program.
+// Continued after the key, the pause leaves its line ended by the shell's messages about the
+// stop, and, when the program was killed, by its report of the death: this shell writes neither.
 std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
   const std::string& prompt = demo_test::pausePrompt();
   const bool prompts = ending.way != Way::kBackgroundThenKilled;
-  const bool pauseEndsItsLine = prompts && !(ending.lineEditing && endsTheProgram(ending)) &&
-                                ending.way != Way::kStopWhileDraining;
+  const bool pauseEndsItsLine =
+      prompts && !endsTheProgram(ending) && ending.way != Way::kStopWhileDraining;
   return shownBefore + (prompts ? prompt : "") +
          (ending.way == Way::kStopAndContinue ? prompt : "") + (pauseEndsItsLine ? "\r\n" : "") +
          (ending.lineEditing ? demo_test::kShellPrompt : "");
@@ -426,8 +434,8 @@ std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) 
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
 // `ending` says. Everything the terminal shows and keeps must then be as it was found: the mode
-// restored, nothing typed left for the shell, and the prompt's line ended once. With line
-// editing, the mode and prompt are the shell's.
+// restored, nothing typed left for the shell, and the prompt's line ended once, by the pause
+// unless the program was killed. With line editing, the mode and prompt are the shell's.
 TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefore,
                             const Ending& ending, const PauseUnder& pause) {
   launch.path = pause.path();
@@ -443,7 +451,12 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  // SIGQUIT to the job ends dash as /bin/sh first, and the program then exits: whether the pause
+  // learns that before it ends, and leaves its line to the shell, is a race.
+  const bool programMayEndFirst = ending.way == Way::kSignalToJob && ending.signalNumber == SIGQUIT;
+  if (!programMayEndFirst || outcome.out != shownBefore + demo_test::pausePrompt()) {
+    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  }
   return outcome;
 }
 
