@@ -799,6 +799,19 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
   }
 }
 
+// `kill %1` to a job stopped in the background. Where the shell's kill does not continue it
+// (dash, busybox, yash), the signal waits until something does.
+void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
+  TerminalSession& session = at.session();
+  at.run("kill %1");
+  if (memberStopped(session, job)) {
+    at.run("kill -CONT %1");
+  }
+  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
+      << "a process of the run is left:\n"
+      << describe(session);
+}
+
 // Started in the background, or stopped as it first sets the mode, the job is stopped before the
 // pause has shown its prompt. Then it is continued with `fg`, or killed with `kill %1`, which
 // also continues it where the shell does so (bash, zsh). True if the run is over: killed, or, with
@@ -837,15 +850,7 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
     EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
     return false;
   }
-  at.run("kill %1");
-  // Where the shell's kill does not continue the stopped job (dash, busybox, yash), the signal
-  // waits until something does.
-  if (memberStopped(session, job)) {
-    at.run("kill -CONT %1");
-  }
-  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
-      << "a process of the run is left:\n"
-      << describe(session);
+  killTheStoppedJob(at, job);
   return true;
 }
 
