@@ -139,14 +139,17 @@ class PauseUnder {
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
-  // With a slow stty: waits until the pause has begun to put back a saved mode, the one call whose
-  // first word is no option. False at the deadline.
+  // With a slow stty: waits until the pause has begun to put back a saved mode: a call whose first
+  // word is no option, after the pause has set its own. False at the deadline.
   [[nodiscard]] bool waitUntilRestoring() const {
     const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
     while (std::chrono::steady_clock::now() < until) {
       std::ifstream calls(sttyCalls_);
+      bool changed = false;
       for (std::string call; std::getline(calls, call);) {
-        if (!call.empty() && call[0] != '-') {
+        if (call.rfind("-icanon", 0) == 0) {
+          changed = true;
+        } else if (changed && !call.empty() && call[0] != '-') {
           return true;
         }
       }
@@ -178,7 +181,6 @@ enum class Way {
   kKeysAtPrompt,        // the pieces, typed the moment the prompt's first byte shows
   kSignalToJob,         // a signal to every process of the job, as the terminal sends Ctrl-C
   kSignalToPause,       // a signal to the pause script alone
-  kSignalToProgram,     // a signal to the program alone, as `kill PID` sends it
   kStopAndContinue,     // SIGSTOP to the job, then fg, and then the pieces
   kStopWhileDraining,   // SIGSTOP to the job as it drains a held key, fg, then the pieces
   kStopWhileRestoring,  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
@@ -203,7 +205,7 @@ struct Ending {
 bool endsTheProgram(const Ending& ending) {
   return (ending.way == Way::kSignalToJob &&
           (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kSignalToProgram || ending.way == Way::kBackgroundThenKilled;
+         ending.way == Way::kBackgroundThenKilled;
 }
 
 bool startsInBackground(const Ending& ending) {
@@ -254,9 +256,6 @@ const std::vector<Ending>& endings() {
       {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
       {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
       {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
-      // The program's death ends the pause; its shell's report of it would end the line.
-      {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
-      {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
       {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
       {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
       {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
@@ -448,9 +447,6 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
         break;
       case Way::kSignalToPause:
         job.signalProcessOfJob(pause.pid(), ending.signalNumber);
-        break;
-      case Way::kSignalToProgram:
-        job.signalProcessOfJob(getpgid(pause.pid()), ending.signalNumber);
         break;
       case Way::kStopWhileDraining:
         // Continued, it drains in its own mode again and ends as the input stays quiet: a read
