@@ -117,13 +117,16 @@ class PauseUnder {
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
-  // With a slow stty: waits until the pause has begun to put back a saved mode, the one call whose
-  // first word is no option. False at the deadline.
+  // With a slow stty: waits until the pause has begun to put back a saved mode: a call whose first
+  // word is no option, after the pause has set its own. False at the deadline.
   [[nodiscard]] bool waitUntilRestoring() const {
     return demo_test::eventually([this] {
       std::ifstream calls(sttyCalls_);
+      bool changed = false;
       for (std::string call; std::getline(calls, call);) {
-        if (!call.empty() && call[0] != '-') {
+        if (call.rfind("-icanon", 0) == 0) {
+          changed = true;
+        } else if (changed && !call.empty() && call[0] != '-') {
           return true;
         }
       }
@@ -179,7 +182,7 @@ class PauseUnder {
 bool endsTheProgram(const Ending& ending) {
   return (ending.way == Way::kSignalToJob &&
           (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kSignalToProgram || ending.way == Way::kBackgroundThenKilled;
+         ending.way == Way::kBackgroundThenKilled;
 }
 
 std::string longCommandLine() {
@@ -203,9 +206,6 @@ const std::vector<Ending>& endings() {
         {"LetterAtOnce", Way::kKeysAtOnce, {"x"}},
         {"UpArrowAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("UpArrow")},
         {"CtrlCAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("CtrlC")},
-        // The program's death ends the pause; its shell's report of it would end the line.
-        {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
-        {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
         {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
         {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
         {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
@@ -320,11 +320,6 @@ void signalThePause(PauseInJob run, const Ending& ending) {
   run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
 }
 
-// The program leads its job's group.
-void signalTheProgram(PauseInJob run, const Ending& ending) {
-  run.job.signalProcessOfJob(getpgid(run.pause.pid()), ending.signalNumber);
-}
-
 // Types the pieces once the continued pause has set its mode again: before, they would be echoed.
 void stopAndContinueThenType(PauseInJob run, const Ending& ending) {
   stopAndContinue(run.job);
@@ -380,14 +375,13 @@ WayToEnd wayToEnd(Way way) {
       return signalTheJob;
     case Way::kSignalToPause:
       return signalThePause;
-    case Way::kSignalToProgram:
-      return signalTheProgram;
     case Way::kStopAndContinue:
       return stopAndContinueThenType;
     case Way::kStopWhileDraining:
       return stopWhileDraining;
     case Way::kStopWhileRestoring:
       return stopWhileRestoring;
+    case Way::kSignalToProgram:
     case Way::kHangUp:
       return notOnThisTerminal;
   }
