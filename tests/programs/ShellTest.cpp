@@ -771,9 +771,10 @@ bool continueStoppedStart(ShellAtPrompt& at, const Program& program, const Endin
   }
   at.run("kill %1");
   // Where the shell's kill does not continue the stopped job (dash, busybox, yash), the signal
-  // waits until something does.
+  // waits until something does. busybox, told to with `kill -CONT %1`, now and then never shows
+  // its prompt again, so the job is continued from outside.
   if (memberStopped(session, job)) {
-    at.run("kill -CONT %1");
+    session.signalGroup(job, SIGCONT);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
       << "a process of the run is left:\n"
