@@ -800,12 +800,14 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
 }
 
 // `kill %1` to a job stopped in the background. Where the shell's kill does not continue it
-// (dash, busybox, yash), the signal waits until something does.
+// (dash, busybox, yash), the signal waits until something does. busybox, told to with
+// `kill -CONT %1`, now and then never shows its prompt again, so the job is continued from
+// outside.
 void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
   TerminalSession& session = at.session();
   at.run("kill %1");
   if (memberStopped(session, job)) {
-    at.run("kill -CONT %1");
+    session.signalGroup(job, SIGCONT);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
       << "a process of the run is left:\n"
