@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -26,32 +27,31 @@
 #include "harness/Scratch.h"
 #include "harness/Screen.h"
 #include "harness/TerminalSession.h"
+#include "programs/PauseOnTerminal.h"
 #include "programs/Processes.h"
 #include "programs/Programs.h"
 
 namespace {
 
 using demo_test::commandLine;
+using demo_test::Ending;
+using demo_test::eventually;
 using demo_test::Program;
 using demo_test::TerminalSession;
 using demo_test::waitsForInput;
+using demo_test::Way;
 
-constexpr const char* kPausePrompt = "Press any key to continue . . . ";
 // Set as the first command; typed with the quotes split, so that its echo does not show it.
 constexpr const char* kPrompt = "demo-prompt> ";
 constexpr const char* kSetPrompt = "PS1='demo''-prompt> '\r";
-// The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
-// a second of quiet.
-constexpr std::chrono::milliseconds kKeyGap{30};
-// A run ends within a fraction of a second of its key; waiting longer decides only how soon a
-// hang fails. `sleep 30`, interrupted, must end well before it would on its own.
-constexpr std::chrono::milliseconds kPatience{10'000};
 
 // An interactive shell, started with no start-up files.
 struct Interactive {
   const char* name;
   std::vector<std::string> argv;
   bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
+  // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
+  bool jobControl = true;
 };
 void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
 
@@ -67,7 +67,7 @@ const std::vector<Interactive>& interactiveShells() {
       {"busyboxSh", {"busybox", "sh", "-i"}, false},
       {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
       {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
-      {"posh", {"posh", "-i"}, false},
+      {"posh", {"posh", "-i"}, false, false},
   };
   return table;
 }
@@ -98,19 +98,6 @@ std::size_t findStatus(const std::string& text, std::size_t from) {
     }
   }
   return std::string::npos;
-}
-
-// Waits until `holds` does, against the deadline.
-template <typename Condition>
-bool eventually(const Condition& holds) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() >= until) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // Whether a process is stopped.
@@ -169,7 +156,8 @@ pid_t processRunning(const TerminalSession& session, const std::vector<std::stri
 // PAUSE first on PATH.
 class ShellAtPrompt {
  public:
-  ShellAtPrompt(const Interactive& shell, const BinSh& sh) {
+  // With `stopAtFirstMode`, the pause's first stty that sets the mode stops the whole job first.
+  ShellAtPrompt(const Interactive& shell, const BinSh& sh, bool stopAtFirstMode = false) {
     const std::string tools = home_.path() + "/.tools";
     std::filesystem::create_directory(tools);
     demo_test::SessionLaunch launch;
@@ -177,7 +165,7 @@ class ShellAtPrompt {
     launch.home = home_.path() + "/home";
     std::filesystem::create_directory(launch.home);
     launch.path = std::string(TOOLS_DIR) + ":" + tools + ":" + demo_test::parentPath();
-    launch.patience = kPatience;
+    launch.patience = demo_test::kTerminalPatience;
     if (sh.binary != nullptr) {
       launch.binSh = demo_test::findOnPath(sh.binary);
     }
@@ -185,6 +173,11 @@ class ShellAtPrompt {
       for (const char* tool : {"stty", "dd"}) {
         std::filesystem::create_symlink(launch.binSh, tools + "/" + tool);
       }
+    }
+    if (stopAtFirstMode) {
+      const std::string stty = sh.ownTools ? launch.binSh + " stty" : demo_test::findOnPath("stty");
+      std::filesystem::remove(tools + "/stty");
+      demo_test::writeScript(tools + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
     }
     home = launch.home;
     lineEditor_ = shell.lineEditor;
@@ -217,13 +210,20 @@ class ShellAtPrompt {
   }
 
   // The status the shell reports for the last command; -1 if it says none.
+  // A shell that reports a job's end as it happens (zsh) may show a prompt of its own before the
+  // answer, so the answer is awaited, and then the prompt after it.
   int status() {
-    const std::string said = run("echo status=$?");
-    const std::size_t found = findStatus(said, 0);
-    if (found != std::string::npos) {
-      return std::stoi(said.substr(found + std::strlen(kStatus)));
+    const std::size_t from = mark_;
+    session_->type("echo status=$?\r");
+    const bool said = session_->waitUntil(
+        [from](const std::string& out) { return findStatus(out, from) != std::string::npos; });
+    if (said) {
+      mark_ = findStatus(session_->output(), from);
+      const int status = std::stoi(session_->output().substr(mark_ + std::strlen(kStatus)));
+      EXPECT_TRUE(awaitPrompt()) << session_->output();
+      return status;
     }
-    ADD_FAILURE() << "no status in " << said;
+    ADD_FAILURE() << "no status in " << session_->output().substr(from);
     return -1;
   }
 
@@ -256,6 +256,11 @@ class ShellAtPrompt {
   void stopAndContinue(pid_t job, bool jobControl, bool endsThere) {
     const termios pauses = session_->mode();
     session_->signalGroup(job, SIGSTOP);
+    continueOnceStopped(job, jobControl, endsThere, pauses);
+  }
+
+  // Continues a job that is stopping, or has stopped, in the mode `pauses`.
+  void continueOnceStopped(pid_t job, bool jobControl, bool endsThere, const termios& pauses) {
     if (!jobControl) {
       EXPECT_TRUE(eventually([this] { return stopped(session_->shellProcess()); }));
       session_->signalGroup(job, SIGCONT);
@@ -297,26 +302,6 @@ class ShellAtPrompt {
   bool lineEditor_ = false;
 };
 
-// What ends the pause.
-enum class Act {
-  kKeys,               // the pieces, typed kKeyGap apart once the pause waits
-  kKeysBeforePrompt,   // the pieces, typed as soon as the transcript shows
-  kSignalToJob,        // a signal to the job, the terminal's foreground group
-  kSignalToPause,      // a signal to the PAUSE script alone
-  kSignalToProgram,    // a signal to the program alone
-  kStopThenFg,         // SIGSTOP to the job, `fg`, then the pieces once the pause waits again
-  kStopWhileDraining,  // a held key until the pause drains, SIGSTOP to the job, then `fg`
-  kHangUp,             // the terminal hung up, as a closed window does
-};
-
-struct Ending {
-  const char* name;
-  Act act;
-  std::vector<std::string> pieces;
-  int signalNumber = 0;
-};
-void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
-
 // Lines that would each create a file in the home folder if the shell ran them.
 std::string pasteOf(std::size_t size) {
   std::string paste;
@@ -327,52 +312,36 @@ std::string pasteOf(std::size_t size) {
 }
 
 const std::vector<Ending>& endings() {
-  static const std::vector<Ending> table = {
-      {"Letter", Act::kKeys, {"a"}},
-      {"Paste", Act::kKeys, {"echo pasted >pasted-file\r"}},
-      {"Paste4K", Act::kKeys, {pasteOf(4096)}},
-      {"UpArrow", Act::kKeys, {"\x1b[A"}},
-      {"UpArrowInTwoParts", Act::kKeys, {"\x1b", "[A"}},
-      {"LetterBeforePrompt", Act::kKeysBeforePrompt, {"x"}},
-      {"CtrlC", Act::kKeys, {"\x03"}},
-      {"CtrlBackslash", Act::kKeys, {"\x1c"}},
-      {"CtrlZ", Act::kKeys, {"\x1a"}},
-      {"CtrlS", Act::kKeys, {"\x13"}},
-      {"HeldKey", Act::kKeys, {"j", "j", "j", "j", "j", "j", "j", "j"}},
-      {"TwoByteLetter", Act::kKeys, {"\xc3\xa9"}},  // é
-      {"FourByteEmoji", Act::kKeys, {"\xf0\x9f\x98\x80"}},
-      {"StoppedThenFg", Act::kStopThenFg, {"a"}},
-      {"StoppedWhileDraining", Act::kStopWhileDraining, {}},
-      {"InterruptToJob", Act::kSignalToJob, {}, SIGINT},
-      {"QuitToJob", Act::kSignalToJob, {}, SIGQUIT},
-      {"TerminateToJob", Act::kSignalToJob, {}, SIGTERM},
-      {"HangupToJob", Act::kSignalToJob, {}, SIGHUP},
-      {"InterruptToPause", Act::kSignalToPause, {}, SIGINT},
-      {"QuitToPause", Act::kSignalToPause, {}, SIGQUIT},
-      {"TerminateToPause", Act::kSignalToPause, {}, SIGTERM},
-      {"HangupToPause", Act::kSignalToPause, {}, SIGHUP},
-      {"TerminateToProgram", Act::kSignalToProgram, {}, SIGTERM},
-      {"KillToProgram", Act::kSignalToProgram, {}, SIGKILL},
-      {"HangUp", Act::kHangUp, {}},
-  };
+  using demo_test::byKey;
+  static const std::vector<Ending> table = [] {
+    std::vector<Ending> rows = {
+        byKey("Letter"),
+        {"Paste", Way::kKeys, {"echo pasted >pasted-file\r"}},
+        {"Paste4K", Way::kKeys, {pasteOf(4096)}},
+        byKey("UpArrow"),
+        byKey("UpArrowInTwoParts"),
+        {"LetterBeforePrompt", Way::kKeysAtOnce, {"x"}},
+        byKey("CtrlC"),
+        byKey("CtrlBackslash"),
+        byKey("CtrlZ"),
+        byKey("CtrlS"),
+        byKey("HeldKey"),
+        byKey("TwoByteLetter"),
+        byKey("FourByteEmoji"),
+        {"StoppedThenFg", Way::kStopAndContinue, {"a"}},
+        {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
+        {"TerminateToProgram", Way::kSignalToProgram, {}, SIGTERM},
+        {"KillToProgram", Way::kSignalToProgram, {}, SIGKILL},
+        {"HangUp", Way::kHangUp, {}},
+        {"BackgroundThenFg", Way::kBackgroundThenFg, {"a"}},
+        {"BackgroundThenKilled", Way::kBackgroundThenKilled, {}, SIGTERM},
+        {"StoppedBeforePrompt", Way::kStopBeforePrompt, {"a"}},
+    };
+    const std::vector<Ending> signals = demo_test::signalEndings();
+    rows.insert(rows.end(), signals.begin(), signals.end());
+    return rows;
+  }();
   return table;
-}
-
-void typePieces(TerminalSession& session, const std::vector<std::string>& pieces) {
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) {
-      std::this_thread::sleep_for(kKeyGap);
-    }
-    session.type(pieces[i]);
-  }
-}
-
-bool readsOneByteWithNoTimer(const termios& mode) {
-  return (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 1 && mode.c_cc[VTIME] == 0;
-}
-
-bool drains(const termios& mode) {
-  return (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0 && mode.c_cc[VTIME] > 0;
 }
 
 // Whether a process ignores the signal, as its parent may have had it start.
@@ -399,156 +368,255 @@ pid_t pauseOf(const TerminalSession& session) {
   return 0;
 }
 
-// Until the pause's reader waits for a key, in a mode whose read waits for one byte, with no
-// timer: a pause that waited for a time would also be still there at any moment a test looks.
-void expectWaitingForAKey(TerminalSession& session) {
+// Until the pause's reader waits for a key. What tells the pause that the program has gone, or
+// that the job was continued, is a member of its group that stops itself a moment after the pause
+// has begun to wait.
+void expectThePauseWaits(TerminalSession& session) {
   const pid_t job = session.foregroundGroup();
-  EXPECT_TRUE(eventually([&] { return demo_test::readerWaits(job); }))
-      << "no process of the job reads its input";
-  // Continued, the pause sets its mode again only after its reader has begun to read again.
-  EXPECT_TRUE(eventually([&] { return readsOneByteWithNoTimer(session.mode()); }))
-      << "the terminal's mode has a read wait for a time, or for a line";
-  // What tells the pause that the program has gone, or that the job was continued, is a member of
-  // its group that stops itself a moment after the pause has begun to wait.
+  demo_test::expectWaitingForAKey(session, job);
   if (job != session.shellProcess()) {
     EXPECT_TRUE(eventually([&] { return memberStopped(session, job); }));
   }
 }
 
-// Holds a key down until the terminal shows that the pause drains.
-bool holdKeyUntilDraining(TerminalSession& session) {
-  return eventually([&] {
-    session.type("j");
-    std::this_thread::sleep_for(kKeyGap);
-    return drains(session.mode());
-  });
-}
-
-// What a row sees: what the promises give, or, where a shell's own behaviour makes one
-// impossible, what was measured there instead.
+// What a row measured.
 struct Seen {
-  int status = 0;         // what the shell reports for the program
-  int signalKeys = 1;     // commands run with signal keys, flow control and echo
-  int lineEnded = 1;      // the pause ends its last prompt's line before the shell's prompt
-  int prompts = 1;        // the pause's prompts that the screen shows
-  int signalIgnored = 0;  // the pause was started with the signal ignored, and still waits
-  int pauseOutlives = 0;  // the pause still waits when the shell shows its prompt
-  int blankLine = 0;      // a blank line is left below the pause's prompt
-  int shellEnds = 0;      // the shell itself ends, and with it the run
+  int status = 0;              // what the shell reports for the program
+  bool signalKeys = true;      // commands run with signal keys, flow control and echo
+  bool lineEnded = true;       // the pause ends its last prompt's line before the shell's prompt
+  int prompts = 1;             // the pause's prompts that the screen shows
+  bool signalIgnored = false;  // the pause was started with the signal ignored, and still waits
+  bool pauseOutlives = false;  // the pause still waits when the shell shows its prompt
+  bool blankLine = false;      // a blank line is left below the pause's prompt
+  bool promptEnded = false;    // a line end follows the shell's prompt, before what is typed there
 };
-// In a limit: what differs from run to run, and is not checked.
-constexpr int kAny = -9;
-
-bool operator==(const Seen& a, const Seen& b) {
-  const auto same = [](int x, int y) { return x == y || x == kAny || y == kAny; };
-  return same(a.status, b.status) && same(a.signalKeys, b.signalKeys) &&
-         same(a.lineEnded, b.lineEnded) && same(a.prompts, b.prompts) &&
-         same(a.signalIgnored, b.signalIgnored) && same(a.pauseOutlives, b.pauseOutlives) &&
-         same(a.blankLine, b.blankLine) && same(a.shellEnds, b.shellEnds);
-}
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
-  return os << "{" << seen.status << ", " << seen.signalKeys << ", " << seen.lineEnded << ", "
-            << seen.prompts << ", " << seen.signalIgnored << ", " << seen.pauseOutlives << ", "
-            << seen.blankLine << ", " << seen.shellEnds << "}";
+  const auto yes = [](bool value) { return value ? "yes" : "no"; };
+  return os << "status " << seen.status << ", signal keys " << yes(seen.signalKeys)
+            << ", line ended " << yes(seen.lineEnded) << ", prompts " << seen.prompts
+            << ", signal ignored " << yes(seen.signalIgnored) << ", pause outlives "
+            << yes(seen.pauseOutlives) << ", blank line " << yes(seen.blankLine)
+            << ", prompt ended " << yes(seen.promptEnded);
 }
 
-// Where a shell's own behaviour makes a promise impossible: measured on Debian 12, and listed
-// in the README's table.
-struct ShellLimit {
-  const char* shell = nullptr;  // the interactive shell
-  const char* sh = nullptr;     // the /bin/sh
-  const char* ending = nullptr;
-  Seen seen;
+// In an expectation: what differs from run to run, and is not checked.
+constexpr std::nullopt_t kVaries = std::nullopt;
+
+// What a row expects: what the promises give, or, where a shell's own behaviour makes one
+// impossible, what it does instead.
+struct Expected {
+  int status = 0;
+  std::optional<bool> signalKeys = true;
+  std::optional<bool> lineEnded = true;
+  int prompts = 1;
+  bool signalIgnored = false;
+  bool pauseOutlives = false;
+  std::optional<bool> blankLine = false;
+  std::optional<bool> promptEnded = false;
+  bool shellEnds = false;  // the shell itself ends, and with it the run
 };
 
-// Fields: status, signal keys, line ended, prompts, signal ignored, pause outlives, blank line,
-// shell ends. What they show:
-// - busybox, zsh and yash with its line editor keep the mode that a job left as it died, for
-//   every later command: whether the pause has restored the mode before the shell takes it is a
-//   race, which the shell mostly wins.
-// - yash puts back the mode it saved at a stop, and reports 384 plus the signal's number.
-// - With dash as /bin/sh, SIGQUIT to the job ends dash first, so the program ends before the
-//   pause; whether the pause then restores the mode before the shell reads it is a race.
-// - busybox as /bin/sh starts PAUSE with SIGQUIT ignored.
-// - posh has no job control: its commands run in its own group, which nothing orphans and which
-//   a stop stops whole; a signal to "the job" reaches posh too, and SIGHUP ends it.
-// - dash reads in the drain's mode after a stop there, sees the end of its input, and exits.
-const ShellLimit kLimits[] = {
-    {"bash", "busybox", "QuitToJob", {0, 1, 1, 1, 1, 0, 0, 0}},
-    {"bash", "busybox", "QuitToPause", {0, 1, 1, 1, 1, 0, 0, 0}},
-    {"bash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"bashPosix", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"busyboxAsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxAsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"busyboxSh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"busyboxSh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"dash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"mksh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"posh", "dash", "InterruptToJob", {130, 1, 0, 1, 0, 0, 1, 0}},
-    {"posh", "dash", "KillToProgram", {137, 1, 1, 1, 0, 1, kAny, 0}},
-    {"posh", "dash", "QuitToJob", {131, 1, kAny, 1, 0, 0, kAny, 0}},
-    {"posh", "dash", "TerminateToJob", {143, 1, 1, 1, 0, 0, kAny, 0}},
-    {"posh", "dash", "TerminateToProgram", {143, 1, 1, 1, 0, 1, kAny, 0}},
-    {"yash", "dash", "HangupToJob", {385, 1, 1, 1, 0, 0, kAny, 0}},
-    {"yash", "dash", "KillToProgram", {393, 1, 1, 1, 0, 0, kAny, 0}},
-    {"yash", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
-    {"yash", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
-    {"yash", "dash", "TerminateToJob", {399, 1, 1, 1, 0, 0, kAny, 0}},
-    {"yash", "dash", "TerminateToProgram", {399, 1, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "HangupToJob", {385, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "KillToProgram", {393, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "StoppedThenFg", {0, 0, 1, 2, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "StoppedWhileDraining", {0, 0, 1, 1, 0, 0, 0, 0}},
-    {"yashLineEditing", "dash", "TerminateToJob", {399, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"yashLineEditing", "dash", "TerminateToProgram", {399, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "HangupToJob", {129, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "KillToProgram", {137, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "QuitToJob", {0, kAny, kAny, 1, 0, 0, 0, 0}},
-    {"zsh", "dash", "TerminateToJob", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"zsh", "dash", "TerminateToProgram", {143, kAny, 1, 1, 0, 0, kAny, 0}},
-    {"posh", "dash", "HangupToJob", {129, 1, 1, 1, 0, 0, kAny, 1}},
-    {"dash", "dash", "StoppedWhileDraining", {0, 1, 1, 1, 0, 0, 0, 1}},
-};
+template <typename Value>
+void expectField(const char* field, const std::optional<Value>& expected, const Value& seen) {
+  if (expected.has_value()) {
+    EXPECT_EQ(seen, *expected) << field;
+  }
+}
+void expectAsExpected(const Seen& seen, const Expected& expected) {
+  EXPECT_EQ(seen.status, expected.status) << "the status";
+  expectField("signal keys", expected.signalKeys, seen.signalKeys);
+  expectField("the line ended", expected.lineEnded, seen.lineEnded);
+  EXPECT_EQ(seen.prompts, expected.prompts) << "the prompts";
+  EXPECT_EQ(seen.signalIgnored, expected.signalIgnored) << "the signal ignored";
+  EXPECT_EQ(seen.pauseOutlives, expected.pauseOutlives) << "the pause outlives the program";
+  expectField("a blank line", expected.blankLine, seen.blankLine);
+  expectField("a line end after the shell's prompt", expected.promptEnded, seen.promptEnded);
+}
+
+// Whether the text shows each line of the transcript, in order, with `lineEnd` after each. From
+// the background, the shell's messages about the job may come between them.
+bool showsInOrder(const std::string& text, const std::string& transcript,
+                  const std::string& lineEnd) {
+  std::size_t at = 0;
+  for (std::size_t from = 0; from < transcript.size();) {
+    const std::size_t to = std::min(transcript.find('\n', from), transcript.size());
+    at =
+        text.find(transcript.substr(from, to - from) + (to < transcript.size() ? lineEnd : ""), at);
+    if (at == std::string::npos) {
+      return false;
+    }
+    from = to + 1;
+  }
+  return true;
+}
 
 // Whether the program dies of the signal, with the pause under it.
 bool programDies(const Ending& ending) {
-  return (ending.act == Act::kSignalToJob &&
+  return (ending.way == Way::kSignalToJob &&
           (ending.signalNumber == SIGTERM || ending.signalNumber == SIGHUP)) ||
-         ending.act == Act::kSignalToProgram;
+         ending.way == Way::kSignalToProgram;
 }
 
-Seen promised(const Ending& ending) {
-  Seen seen;
+Expected promised(const Ending& ending) {
+  Expected expected;
   if (programDies(ending)) {
-    seen.status = 128 + ending.signalNumber;
+    expected.status = 128 + ending.signalNumber;
+    // The shell shows its message and prompt as soon as the program has died; whether the
+    // pause's line end comes before them, or after them as a blank line, is a race.
+    expected.blankLine = kVaries;
   }
-  seen.prompts = ending.act == Act::kStopThenFg ? 2 : 1;
-  // The shell shows its message and prompt as soon as the program has died; whether the pause's
-  // line end comes before them, or after them as a blank line, is a race.
-  if (programDies(ending)) {
-    seen.blankLine = kAny;
+  expected.prompts = ending.way == Way::kStopAndContinue ? 2 : 1;
+  if (ending.way == Way::kBackgroundThenKilled) {
+    expected.prompts = 0;
   }
-  return seen;
+  return expected;
 }
 
-Seen expectedFor(const Interactive& shell, const BinSh& sh, const Ending& ending) {
-  const auto is = [](const char* pattern, const char* name) {
-    return pattern == nullptr || std::string(pattern) == name;
+// Where a shell's own behaviour makes a promise impossible, measured on Debian 12 and listed in
+// the README's table: for these interactive shells, in front of these /bin/sh, and these
+// endings, what a row sees instead. Where two apply, both do.
+struct ShellLimit {
+  const char* why;
+  std::vector<std::string> shells;
+  std::vector<std::string> binShs;
+  std::vector<std::string> endings;
+  void (*instead)(Expected&, const Ending&);
+};
+
+const std::vector<ShellLimit>& shellLimits() {
+  const std::vector<std::string> deathsOfTheProgram = {"HangupToJob", "KillToProgram",
+                                                       "TerminateToJob", "TerminateToProgram"};
+  static const std::vector<ShellLimit> table = {
+      {"At every later command it puts back the mode that it found when the job ended: when the "
+       "program dies first, whether the pause has restored the mode before the shell takes it is "
+       "a race, which the shell mostly wins",
+       {"busyboxAsh", "busyboxSh", "zsh", "yashLineEditing"},
+       {"dash"},
+       deathsOfTheProgram,
+       [](Expected& expected, const Ending&) { expected.signalKeys = kVaries; }},
+      {"yash reports a job that a signal ended as 384 plus the signal's number",
+       {"yash", "yashLineEditing"},
+       {"dash"},
+       deathsOfTheProgram,
+       [](Expected& expected, const Ending& ending) {
+         expected.status = 384 + ending.signalNumber;
+       }},
+      {"When a job that was stopped ends, yash puts back the mode that it saved at the stop: the "
+       "pause's, with no signal keys",
+       {"yash", "yashLineEditing"},
+       {"dash"},
+       {"StoppedThenFg", "StoppedWhileDraining"},
+       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
+      {"With dash as /bin/sh, SIGQUIT to the job ends dash first: the program exits with status 0 "
+       "before the pause, and whether the pause restores the mode and ends its line before the "
+       "shell reads and shows its prompt is a race",
+       {"bash", "bashPosix", "zsh", "mksh", "dash", "busyboxAsh", "busyboxSh", "yashLineEditing",
+        "yash"},
+       {"dash"},
+       {"QuitToJob"},
+       [](Expected& expected, const Ending&) {
+         expected.signalKeys = kVaries;
+         expected.lineEnded = kVaries;
+         expected.promptEnded = kVaries;
+       }},
+      {"busybox as /bin/sh starts PAUSE with SIGQUIT ignored: SIGQUIT does nothing, and the pause "
+       "goes on waiting",
+       {"bash"},
+       {"busybox"},
+       {"QuitToJob", "QuitToPause"},
+       [](Expected& expected, const Ending&) { expected.signalIgnored = true; }},
+      {"posh has no job control: a signal to the job reaches posh too, and it reports the program "
+       "as ended by the signal",
+       {"posh"},
+       {"dash"},
+       {"InterruptToJob", "QuitToJob"},
+       [](Expected& expected, const Ending& ending) {
+         expected.status = 128 + ending.signalNumber;
+       }},
+      {"posh, interrupted too, ends the pause's line itself: the pause's line end leaves a blank "
+       "line",
+       {"posh"},
+       {"dash"},
+       {"InterruptToJob"},
+       [](Expected& expected, const Ending&) {
+         expected.lineEnded = false;
+         expected.blankLine = true;
+       }},
+      {"posh, sent SIGQUIT too, writes its message as the pause ends: whether the pause's line end "
+       "comes first is a race",
+       {"posh"},
+       {"dash"},
+       {"QuitToJob"},
+       [](Expected& expected, const Ending&) {
+         expected.lineEnded = kVaries;
+         expected.blankLine = kVaries;
+         expected.promptEnded = kVaries;
+       }},
+      {"posh has no job control: its commands run in its own group, which nothing orphans, so the "
+       "program killed alone leaves the pause waiting",
+       {"posh"},
+       {"dash"},
+       {"KillToProgram", "TerminateToProgram"},
+       [](Expected& expected, const Ending&) { expected.pauseOutlives = true; }},
+      {"posh has no job control: SIGHUP to the job reaches posh too, and ends it",
+       {"posh"},
+       {"dash"},
+       {"HangupToJob"},
+       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
+      {"dash reads in the drain's mode after a stop there, finds the end of its input, and exits",
+       {"dash"},
+       {"dash"},
+       {"StoppedWhileDraining"},
+       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
+      {"posh, without job control, starts a job with `&` reading from /dev/null: no pause waits",
+       {"posh"},
+       {"dash"},
+       {"BackgroundThenFg"},
+       [](Expected& expected, const Ending&) { expected.prompts = 0; }},
+      {"Started with `&`, the pause finds the terminal in busybox's line editing mode, puts that "
+       "back, and busybox runs its later commands in it",
+       {"busyboxAsh", "busyboxSh"},
+       {"dash"},
+       {"BackgroundThenFg"},
+       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
   };
-  for (const ShellLimit& limit : kLimits) {
-    if (is(limit.shell, shell.name) && is(limit.sh, sh.name) && is(limit.ending, ending.name)) {
-      return limit.seen;
+  return table;
+}
+
+Expected expectedFor(const Interactive& shell, const BinSh& sh, const Ending& ending) {
+  const auto names = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  Expected expected = promised(ending);
+  for (const ShellLimit& limit : shellLimits()) {
+    if (names(limit.shells, shell.name) && names(limit.binShs, sh.name) &&
+        names(limit.endings, ending.name)) {
+      limit.instead(expected, ending);
     }
   }
-  return promised(ending);
+  return expected;
+}
+
+// The rest of the run after the transcript: a blank line below the first prompt, the prompts,
+// and what follows the last one, the rest of its line.
+void readThePrompts(const std::string& run, const std::string& pausePrompt, const Ending& ending,
+                    Seen& seen) {
+  const std::size_t firstPrompt = run.find(pausePrompt);
+  const std::string after =
+      firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
+  seen.blankLine = after.find("\n\n") != std::string::npos;
+  seen.prompts = 0;
+  std::size_t last = 0;
+  for (std::size_t at = run.find(pausePrompt); at != std::string::npos;
+       at = run.find(pausePrompt, at + 1)) {
+    ++seen.prompts;
+    last = at + pausePrompt.size();
+  }
+  const std::string rest = run.substr(last);
+  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
+  // writes a message in between, how it begins is the shell's.
+  seen.lineEnded = programDies(ending) || seen.prompts == 0 ||
+                   (ending.way == Way::kStopWhileDraining && !rest.empty()) || rest == "\n";
 }
 
 // The screen from the command line of the program to the next command's: the transcript, then
@@ -558,8 +626,12 @@ Seen expectedFor(const Interactive& shell, const BinSh& sh, const Ending& ending
 // is a race that the shell wins now and then.
 void readScreen(const std::string& screen, const Program& program, const Ending& ending,
                 Seen& seen) {
-  const std::string commandLine = std::string(kPrompt) + program.path + "\n";
-  const std::string pausePrompt = "Press any key to continue . . .";
+  const bool background = demo_test::startsInBackground(ending);
+  const std::string commandLine =
+      std::string(kPrompt) + program.path + (background ? " &" : "") + "\n";
+  // Without its trailing blank, as the screen shows it.
+  const std::string& shipped = demo_test::pausePrompt();
+  const std::string pausePrompt = shipped.substr(0, shipped.find_last_not_of(' ') + 1);
   const std::size_t start = screen.find(commandLine);
   ASSERT_NE(start, std::string::npos) << screen;
   // The status said: the command before it is not shown where the shell reads without echo.
@@ -571,27 +643,25 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   ASSERT_GT(end, start) << screen;
   const std::string run =
       screen.substr(start + commandLine.size(), end - start - commandLine.size());
+  // The status was asked for at that prompt: a line end of the pause's that came after the shell
+  // had shown it leaves the command on a line of its own.
+  seen.promptEnded =
+      screen.find_first_not_of(' ', end + shellPrompt.size()) == screen.find('\n', end);
   const std::string transcript = program.transcript;
   const bool echoedKey =
-      ending.act == Act::kKeysBeforePrompt &&
+      ending.way == Way::kKeysAtOnce &&
       run.compare(transcript.size(), ending.pieces.front().size(), ending.pieces.front()) == 0;
   const std::string shown = transcript + (echoedKey ? ending.pieces.front() : "") + pausePrompt;
-  EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
-  const std::string after = run.substr(std::min(run.size(), shown.size()));
-  seen.blankLine = static_cast<int>(after.find("\n\n") != std::string::npos);
-  seen.prompts = 0;
-  std::size_t last = 0;
-  for (std::size_t at = run.find(pausePrompt); at != std::string::npos;
-       at = run.find(pausePrompt, at + 1)) {
-    ++seen.prompts;
-    last = at + pausePrompt.size();
+  // Stopped before its prompt, the shell's messages about the stop come first. From the
+  // background, the transcript shares the screen with them in no fixed order.
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    EXPECT_TRUE(background ? showsInOrder(run, transcript, "\n")
+                           : run.compare(0, transcript.size(), transcript) == 0)
+        << screen;
+  } else {
+    EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
   }
-  const std::string rest = run.substr(last);
-  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
-  // writes a message in between, how it begins is the shell's.
-  seen.lineEnded =
-      static_cast<int>(programDies(ending) ||
-                       (ending.act == Act::kStopWhileDraining && !rest.empty()) || rest == "\n");
+  readThePrompts(run, pausePrompt, ending, seen);
 }
 
 class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh, Ending>> {
@@ -606,101 +676,247 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
     } else {
       missing = TerminalSession::unavailable(sh.binary != nullptr);
     }
-    if (!missing.empty()) {
-      // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-      if (std::getenv("CI") != nullptr) {
-        FAIL() << missing;
-      }
-      GTEST_SKIP() << missing;
-    }
+    demo_test::skipIfMissing(missing);
   }
 };
 
-TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
-  const auto& [shell, sh, ending] = GetParam();
-  const Seen expected = expectedFor(shell, sh, ending);
-  ShellAtPrompt at(shell, sh);
-  TerminalSession& session = at.session();
-  const Program& program = demo_test::kPrograms[0];
-  session.type(std::string(program.path) + "\r");
-  if (ending.act == Act::kKeysBeforePrompt) {
-    EXPECT_TRUE(session.waitFor(demo_test::withCrLf(program.transcript))) << session.output();
+// One row's run once the pause shows its prompt: the processes of the job, and what the row
+// expects and has seen. A shell without job control (posh) runs its commands in its own group: a
+// stop stops it too, so the job is continued from outside, and a signal to the job reaches the
+// shell as well.
+struct PauseAtShell {
+  ShellAtPrompt& at;
+  pid_t job;
+  pid_t program;
+  pid_t pause;
+  bool jobControl;
+  const Expected& expected;
+  Seen& seen;
+};
+
+// Each way of ending the pause.
+void typeTheKeys(PauseAtShell& run, const Ending& ending) {
+  typePieces(run.at.session(), ending.pieces);
+}
+
+// Nothing is left to do once the pause waits, or the row has ended it before.
+void nothingMore(PauseAtShell& /*run*/, const Ending& /*ending*/) {}
+
+// A pause started with the signal ignored goes on waiting, and a key ends it.
+template <typename Send>
+void sendTheSignal(PauseAtShell& run, const Ending& ending, const Send& send) {
+  run.seen.signalIgnored = ignores(run.pause, ending.signalNumber);
+  send();
+  if (run.seen.signalIgnored) {
+    expectThePauseWaits(run.at.session());
+    run.at.session().type("a");
+  }
+}
+
+void signalTheJob(PauseAtShell& run, const Ending& ending) {
+  sendTheSignal(run, ending, [&] { run.at.session().signalGroup(run.job, ending.signalNumber); });
+}
+
+void signalThePause(PauseAtShell& run, const Ending& ending) {
+  sendTheSignal(run, ending,
+                [&] { run.at.session().signalProcess(run.pause, ending.signalNumber); });
+}
+
+void signalTheProgram(PauseAtShell& run, const Ending& ending) {
+  run.at.session().signalProcess(run.program, ending.signalNumber);
+}
+
+void stopThenFgThenType(PauseAtShell& run, const Ending& ending) {
+  run.at.stopAndContinue(run.job, run.jobControl, run.expected.shellEnds);
+  expectThePauseWaits(run.at.session());
+  typePieces(run.at.session(), ending.pieces);
+}
+
+void stopWhileDraining(PauseAtShell& run, const Ending& /*ending*/) {
+  EXPECT_TRUE(holdKeyUntilDraining(run.at.session())) << "the pause never drained";
+  run.at.stopAndContinue(run.job, run.jobControl, run.expected.shellEnds);
+}
+
+void hangUp(PauseAtShell& run, const Ending& /*ending*/) { run.at.session().hangUp(); }
+
+void notAtARealShell(PauseAtShell& run, const Ending& ending) {
+  ADD_FAILURE() << ending.name << " is no way to end a pause at a real shell's prompt";
+  run.at.session().signalGroup(run.job, SIGKILL);
+}
+
+using WayToEnd = void (*)(PauseAtShell&, const Ending&);
+WayToEnd wayToEnd(Way way) {
+  switch (way) {
+    case Way::kKeys:
+    case Way::kBackgroundThenFg:
+    case Way::kStopBeforePrompt:
+      return typeTheKeys;
+    case Way::kKeysAtOnce:
+    case Way::kBackgroundThenKilled:
+      return nothingMore;
+    case Way::kSignalToJob:
+      return signalTheJob;
+    case Way::kSignalToPause:
+      return signalThePause;
+    case Way::kSignalToProgram:
+      return signalTheProgram;
+    case Way::kStopAndContinue:
+      return stopThenFgThenType;
+    case Way::kStopWhileDraining:
+      return stopWhileDraining;
+    case Way::kHangUp:
+      return hangUp;
+    case Way::kStopWhileRestoring:
+      return notAtARealShell;
+  }
+  return notAtARealShell;
+}
+
+// Types the program at the prompt, in the background if the row says so. Pieces typed at once
+// meet the pause as the transcript shows.
+void startTheProgram(TerminalSession& session, const Program& program, const Ending& ending) {
+  session.type(std::string(program.path) + (demo_test::startsInBackground(ending) ? " &\r" : "\r"));
+  if (ending.way == Way::kKeysAtOnce) {
+    // Up to the pause's prompt at the latest, so that a wrong transcript fails at once.
+    const std::string transcript = demo_test::withCrLf(program.transcript);
+    EXPECT_TRUE(session.waitUntil([&transcript](const std::string& out) {
+      return out.find(transcript) != std::string::npos ||
+             out.find(demo_test::pausePrompt()) != std::string::npos;
+    }));
+    EXPECT_NE(session.output().find(transcript), std::string::npos) << session.output();
     typePieces(session, ending.pieces);
   }
-  EXPECT_TRUE(session.waitFor(kPausePrompt)) << session.output();
-  if (ending.act != Act::kKeysBeforePrompt) {
-    expectWaitingForAKey(session);
+}
+
+// Until the pause shows its prompt after the transcript, and, unless keys were typed at once,
+// waits for a key. The transcript is checked here too, as some rows end before the screen is read.
+void awaitThePause(TerminalSession& session, const Program& program, const Ending& ending) {
+  EXPECT_TRUE(session.waitFor(demo_test::pausePrompt())) << session.output();
+  EXPECT_NE(session.output().find(demo_test::withCrLf(program.transcript)), std::string::npos)
+      << session.output();
+  if (ending.way != Way::kKeysAtOnce) {
+    expectThePauseWaits(session);
   }
-  const pid_t job = session.foregroundGroup();
-  const pid_t programProcess = processRunning(session, {program.path});
-  const pid_t pause = pauseOf(session);
-  // A shell without job control (posh) runs its commands in its own group: a stop stops it too,
-  // so the job is continued from outside, and a signal to the job reaches the shell as well.
-  const bool jobControl = job != session.shellProcess();
-  Seen seen;
-  switch (ending.act) {
-    case Act::kKeys:
-      typePieces(session, ending.pieces);
-      break;
-    case Act::kKeysBeforePrompt:
-      break;
-    case Act::kSignalToJob:
-    case Act::kSignalToPause:
-      seen.signalIgnored = static_cast<int>(ignores(pause, ending.signalNumber));
-      if (ending.act == Act::kSignalToJob) {
-        session.signalGroup(job, ending.signalNumber);
-      } else {
-        session.signalProcess(pause, ending.signalNumber);
-      }
-      if (seen.signalIgnored != 0) {
-        expectWaitingForAKey(session);
-        session.type("a");
-      }
-      break;
-    case Act::kSignalToProgram:
-      session.signalProcess(programProcess, ending.signalNumber);
-      break;
-    case Act::kStopThenFg:
-      at.stopAndContinue(job, jobControl, expected.shellEnds == 1);
-      expectWaitingForAKey(session);
-      typePieces(session, ending.pieces);
-      break;
-    case Act::kStopWhileDraining:
-      EXPECT_TRUE(holdKeyUntilDraining(session)) << "the pause never drained";
-      at.stopAndContinue(job, jobControl, expected.shellEnds == 1);
-      break;
-    case Act::kHangUp:
-      session.hangUp();
-      EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
-      return;
+}
+
+// `kill %1` to a job stopped in the background. Where the shell's kill does not continue it
+// (dash, busybox, yash), the signal waits until something does. busybox, told to with
+// `kill -CONT %1`, now and then never shows its prompt again, so the job is continued from
+// outside.
+void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
+  TerminalSession& session = at.session();
+  at.run("kill %1");
+  if (memberStopped(session, job)) {
+    session.signalGroup(job, SIGCONT);
   }
-  if (expected.shellEnds == 1) {
-    seen.shellEnds = static_cast<int>(session.waitUntilEveryProcessHasEnded());
-    EXPECT_EQ(seen.shellEnds, 1) << "the shell goes on:\n" << at.screen();
-    return;
+  EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
+      << "a process of the run is left:\n"
+      << describe(session);
+}
+
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued with `fg`, or killed with `kill %1`, which
+// also continues it where the shell does so (bash, zsh). True if the run is over: killed, or, with
+// no job control, never stopped.
+bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Program& program,
+                          const Ending& ending) {
+  TerminalSession& session = at.session();
+  const bool background = demo_test::startsInBackground(ending);
+  if (background && !shell.jobControl) {
+    // No terminal to stop at: the pause returns at once, and the job ends by itself. An empty
+    // command then shows a prompt below the transcript.
+    EXPECT_TRUE(at.awaitPrompt()) << session.output();
+    EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); })) << describe(session);
+    at.run("");
+    return true;
   }
+  pid_t job = 0;
+  EXPECT_TRUE(eventually([&] {
+    const pid_t process = processRunning(session, {program.path});
+    job = process != 0 ? getpgid(process) : 0;
+    return job > 0 && pauseOf(session) != 0 && everyMemberStopped(session, job);
+  })) << "the job did not stop:\n"
+      << describe(session);
+  if (!background) {
+    // The pause never set its mode: the job stopped in the shell's mode for commands, which reads
+    // by line, unlike any line editor's.
+    termios running = session.mode();
+    running.c_lflag |= ICANON;
+    at.continueOnceStopped(job, job != session.shellProcess(), false, running);
+    return false;
+  }
+  // The shell's prompt after the command line: the shell reads what is typed next.
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
-  if (expected.pauseOutlives == 1) {
-    // Nothing tells it that the program has gone; it would take the next key typed at the shell.
-    seen.pauseOutlives = static_cast<int>(pauseOf(session) != 0);
-    if (seen.pauseOutlives != 0) {
-      session.signalProcess(pauseOf(session), SIGTERM);
-    }
+  if (ending.way == Way::kBackgroundThenFg) {
+    session.type("fg\r");
+    EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
+    return false;
+  }
+  killTheStoppedJob(at, job);
+  return true;
+}
+
+// Once the run is over at the shell's prompt: nothing of it is left, no pasted line ran, and the
+// status, the screen and the mode that the next command runs in are as expected. A pause that
+// may outlive the program is ended once seen: nothing tells it that the program has gone, and it
+// would take the next key typed at the shell.
+void checkTheShellGoesOn(ShellAtPrompt& at, const Program& program, const Ending& ending,
+                         const Expected& expected, Seen seen) {
+  TerminalSession& session = at.session();
+  seen.pauseOutlives = expected.pauseOutlives && pauseOf(session) != 0;
+  if (seen.pauseOutlives) {
+    session.signalProcess(pauseOf(session), SIGTERM);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
       << "a process of the run is left:\n"
       << describe(session);
   seen.status = at.status();
   EXPECT_FALSE(std::filesystem::exists(at.home + "/pasted-file")) << "a pasted line ran";
-  const std::string screen = at.screen();
-  readScreen(screen, program, ending, seen);
-  seen.signalKeys = static_cast<int>(at.commandsRunWithSignalKeys());
-  EXPECT_EQ(seen, expected) << "seen:\n"
-                            << "    {\"" << shell.name << "\", \"" << sh.name << "\", \""
-                            << ending.name << "\", " << seen << "},\n"
-                            << screen;
+  readScreen(at.screen(), program, ending, seen);
+  seen.signalKeys = at.commandsRunWithSignalKeys();
+  {
+    SCOPED_TRACE(::testing::Message() << "seen: " << seen << "\n" << at.screen());
+    expectAsExpected(seen, expected);
+  }
   session.type("exit\r");
   EXPECT_TRUE(session.waitUntilEveryProcessHasEnded()) << "a process of the run is left";
+}
+
+TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
+  const auto& [shell, sh, ending] = GetParam();
+  const Expected expected = expectedFor(shell, sh, ending);
+  ShellAtPrompt at(shell, sh, ending.way == Way::kStopBeforePrompt);
+  TerminalSession& session = at.session();
+  const Program& program = demo_test::kPrograms[0];
+  startTheProgram(session, program, ending);
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    const bool gone = continueStoppedStart(at, shell, program, ending);
+    if (HasFailure()) {
+      return;
+    }
+    if (gone) {
+      checkTheShellGoesOn(at, program, ending, expected, Seen{});
+      return;
+    }
+  }
+  awaitThePause(session, program, ending);
+  Seen seen;
+  PauseAtShell run{at,
+                   session.foregroundGroup(),
+                   processRunning(session, {program.path}),
+                   pauseOf(session),
+                   session.foregroundGroup() != session.shellProcess(),
+                   expected,
+                   seen};
+  wayToEnd(ending.way)(run, ending);
+  if (ending.way == Way::kHangUp || expected.shellEnds) {
+    EXPECT_TRUE(session.waitUntilEveryProcessHasEnded())
+        << "a process of the run is left, or the shell goes on:\n"
+        << at.screen();
+    return;
+  }
+  EXPECT_TRUE(at.awaitPrompt()) << session.output();
+  checkTheShellGoesOn(at, program, ending, expected, seen);
 }
 
 // Each program typed at bash, where the pause falls and how a key ends it.
@@ -709,15 +925,15 @@ class ShellProgramTest : public ::testing::TestWithParam<Program> {};
 TEST_P(ShellProgramTest, TranscriptThenThePauseThenThePrompt) {
   const Program& program = GetParam();
   ShellAtPrompt at(interactiveShells().front(), kBinShs[0]);
-  at.session().type(std::string(program.path) + "\r");
-  EXPECT_TRUE(at.session().waitFor(kPausePrompt)) << at.session().output();
-  expectWaitingForAKey(at.session());
+  startTheProgram(at.session(), program, endings().front());
+  awaitThePause(at.session(), program, endings().front());
   at.session().type("a");
   EXPECT_TRUE(at.awaitPrompt()) << at.session().output();
   EXPECT_EQ(at.status(), 0);
   Seen seen;
   readScreen(at.screen(), program, endings().front(), seen);
-  EXPECT_EQ(seen, Seen{}) << at.screen();
+  SCOPED_TRACE(at.screen());
+  expectAsExpected(seen, Expected{});
   at.session().type("exit\r");
   EXPECT_TRUE(at.session().waitUntilEveryProcessHasEnded()) << "a process of the run is left";
 }

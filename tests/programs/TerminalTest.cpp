@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -21,26 +22,22 @@
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
 #include "harness/TerminalJob.h"
-#include "programs/Processes.h"
+#include "programs/PauseOnTerminal.h"
 #include "programs/Programs.h"
 
 namespace {
 
+using demo_test::Ending;
+using demo_test::kTerminalPatience;
 using demo_test::Program;
 using demo_test::TerminalJob;
 using demo_test::TerminalLaunch;
 using demo_test::TerminalOutcome;
+using demo_test::Way;
 using demo_test::withCrLf;
 
-constexpr const char* kPrompt = "Press any key to continue . . . ";
 // Long enough for the kernel to pass a key just typed on to the terminal.
 constexpr std::chrono::milliseconds kKeyInTransit{100};
-// The pieces of one key, or of a held key, come this far apart: well inside the pause's tenth of
-// a second of quiet.
-constexpr std::chrono::milliseconds kKeyGap{30};
-// A run on the terminal ends within a fraction of a second of its key. Waiting longer decides only
-// how soon a pause that hangs fails.
-constexpr std::chrono::milliseconds kTerminalPatience{5'000};
 
 // An interpreter that runs the PAUSE script, as /bin/sh does on some system.
 struct Shell {
@@ -74,10 +71,11 @@ void symlinkTo(const std::string& target, const std::string& link) {
 
 // A copy of the shipped PAUSE in a folder of its own, whose first line names the shell. The copy
 // also records its process id, so that a test can signal the pause alone. With a slow stty, every
-// change of the terminal's mode comes late, so that a key typed before it would show.
+// change of the terminal's mode comes late, so that a key typed before it would show. With
+// `stopAtFirstMode`, the first stty that sets the mode stops the whole job before it does.
 class PauseUnder {
  public:
-  PauseUnder(const Shell& shell, bool slowStty) {
+  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
@@ -104,22 +102,14 @@ class PauseUnder {
     if (!shell.needsSetsid) {
       demo_test::writeScript(toolsDir + "/setsid", "#!/bin/sh\nexit 1\n");
     }
-    std::ostringstream shipped;
-    shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
-    std::string script = shipped.str();
-    const std::string firstLine =
-        "#!" + interpreter + (shell.option != nullptr ? std::string(" ") + shell.option : "");
-    script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
     pause_ = pauseDir + "/PAUSE";
-    demo_test::writeScript(pause_, script);
+    copyThePause(interpreter, shell.option);
     path_ = pauseDir + ":" + toolsDir + ":" + demo_test::parentPath();
-    if (slowStty) {
-      demo_test::writeScript(
-          slowDir + "/stty",
-          "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
-      sttyCalls_ = slowDir + "/calls";
-      path_ = slowDir + ":" + path_;
+    if (slowStty || stopAtFirstMode) {
+      wrapStty(stty, slowStty);
     }
+    background_ = scratch_.path() + "/background";
+    demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
   }
 
   // Whether the shell is not installed here. CI installs every one.
@@ -127,21 +117,25 @@ class PauseUnder {
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
-  // With a slow stty: waits until the pause has begun to put back a saved mode, the one call whose
-  // first word is no option. False at the deadline.
+  // With a slow stty: waits until the pause has begun to put back a saved mode: a call whose first
+  // word is no option, after the pause has set its own. False at the deadline.
   [[nodiscard]] bool waitUntilRestoring() const {
-    const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
-    while (std::chrono::steady_clock::now() < until) {
+    return demo_test::eventually([this] {
       std::ifstream calls(sttyCalls_);
+      bool changed = false;
       for (std::string call; std::getline(calls, call);) {
-        if (!call.empty() && call[0] != '-') {
+        if (call.rfind("-icanon", 0) == 0) {
+          changed = true;
+        } else if (changed && !call.empty() && call[0] != '-') {
           return true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+      return false;
+    });
   }
+  // Starts a program stopped, so that continued without the terminal it runs in the background,
+  // as one started with `&`.
+  [[nodiscard]] const std::string& startingStopped() const { return background_; }
   [[nodiscard]] pid_t pid() const {
     pid_t pid = 0;
     std::ifstream(pause_.substr(0, pause_.rfind('/')) + "/pid") >> pid;
@@ -149,40 +143,47 @@ class PauseUnder {
   }
 
  private:
+  // The shipped PAUSE, whose first line names the interpreter, and which records its process id.
+  void copyThePause(const std::string& interpreter, const char* option) {
+    std::ostringstream shipped;
+    shipped << std::ifstream(std::string(TOOLS_DIR) + "/PAUSE").rdbuf();
+    std::string script = shipped.str();
+    const std::string firstLine =
+        "#!" + interpreter + (option != nullptr ? std::string(" ") + option : "");
+    script.replace(0, script.find('\n'), firstLine + "\necho $$ >\"${0%/*}/pid\"");
+    demo_test::writeScript(pause_, script);
+  }
+
+  // A stty first on PATH: a slow one that notes its calls, or one that stops the job at its first
+  // mode.
+  void wrapStty(const std::string& stty, bool slow) {
+    const std::string dir = scratch_.path() + "/slow";
+    if (slow) {
+      demo_test::writeScript(
+          dir + "/stty",
+          "#!/bin/sh\necho \"$*\" >>\"${0%/*}/calls\"\nsleep 0.2\nexec " + stty + " \"$@\"\n");
+      sttyCalls_ = dir + "/calls";
+    } else {
+      demo_test::writeScript(dir + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
+    }
+    path_ = dir + ":" + path_;
+  }
+
   demo_test::ScratchFolder scratch_;
   bool missing_ = false;
   std::string pause_;
   std::string path_;
   std::string sttyCalls_;
-};
-
-// What ends the pause.
-enum class Way {
-  kKeys,               // the pieces, typed kKeyGap apart, a moment after the prompt shows
-  kKeysAtPrompt,       // the pieces, typed the moment the prompt's first byte shows
-  kSignalToJob,        // a signal to every process of the job, as the terminal sends Ctrl-C
-  kSignalToPause,      // a signal to the pause script alone
-  kStopAndContinue,    // SIGSTOP to the job, then fg, and then the pieces
-  kStopWhileDraining,  // SIGSTOP to the job as it drains a held key, fg, then the pieces
-  kStopWhileRestoring  // the signal to the pause, then SIGSTOP to the job as it restores, then fg
-};
-
-struct Ending {
-  const char* name;
-  Way way;
-  std::vector<std::string> pieces;
-  int signalNumber = 0;
-  // The job's shell has line editing: it sets a mode of its own as soon as the job ends.
-  bool lineEditing = false;
+  std::string background_;
 };
 
 // A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
 // the interpreter runs.
 bool endsTheProgram(const Ending& ending) {
-  return ending.way == Way::kSignalToJob &&
-         (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM);
+  return (ending.way == Way::kSignalToJob &&
+          (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
+         ending.way == Way::kBackgroundThenKilled;
 }
-void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
 std::string longCommandLine() {
   std::string line = "echo ";
@@ -192,72 +193,55 @@ std::string longCommandLine() {
   return line + "\r";
 }
 
+// Every key, the ways of ending that are not a key typed once the pause waits, and the signals.
 const std::vector<Ending>& endings() {
-  static const std::vector<Ending> table = {
-      {"Letter", Way::kKeys, {"a"}},
-      {"Space", Way::kKeys, {" "}},
-      {"Enter", Way::kKeys, {"\r"}},
-      {"Backspace", Way::kKeys, {"\x7f"}},
-      {"Escape", Way::kKeys, {"\x1b"}},
-      {"UpArrow", Way::kKeys, {"\x1b[A"}},
-      {"F1", Way::kKeys, {"\x1bOP"}},
-      {"F5", Way::kKeys, {"\x1b[15~"}},
-      {"CtrlRight", Way::kKeys, {"\x1b[1;5C"}},
-      {"TwoByteLetter", Way::kKeys, {"\xc3\xa9"}},      // é
-      {"ThreeByteSign", Way::kKeys, {"\xe2\x82\xac"}},  // €
-      {"FourByteEmoji", Way::kKeys, {"\xf0\x9f\x98\x80"}},
-      {"CtrlC", Way::kKeys, {"\x03"}},
-      {"CtrlBackslash", Way::kKeys, {"\x1c"}},
-      {"CtrlD", Way::kKeys, {"\x04"}},
-      {"CtrlZ", Way::kKeys, {"\x1a"}},
-      {"CtrlS", Way::kKeys, {"\x13"}},
-      // Over a slow link, or from a terminal that writes a sequence in parts.
-      {"UpArrowInTwoParts", Way::kKeys, {"\x1b", "[A"}},
-      {"HeldKey", Way::kKeys, {"j", "j", "j", "j", "j", "j", "j", "j"}},
-      {"Paste", Way::kKeys, {"echo pasted-text-that-is-long; echo two\r"}},
-      {"LongPaste", Way::kKeys, {longCommandLine()}},
-      {"LetterAtOnce", Way::kKeysAtPrompt, {"x"}},
-      {"UpArrowAtOnce", Way::kKeysAtPrompt, {"\x1b[A"}},
-      {"CtrlCAtOnce", Way::kKeysAtPrompt, {"\x03"}},
-      {"HangupToJob", Way::kSignalToJob, {}, SIGHUP},
-      {"InterruptToJob", Way::kSignalToJob, {}, SIGINT},
-      {"QuitToJob", Way::kSignalToJob, {}, SIGQUIT},
-      {"TerminateToJob", Way::kSignalToJob, {}, SIGTERM},
-      {"HangupToPause", Way::kSignalToPause, {}, SIGHUP},
-      {"InterruptToPause", Way::kSignalToPause, {}, SIGINT},
-      {"QuitToPause", Way::kSignalToPause, {}, SIGQUIT},
-      {"TerminateToPause", Way::kSignalToPause, {}, SIGTERM},
-      {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
-      {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
-      {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
-      {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
-      // The shell has set its own mode and shown its prompt before the pause is done: the pause
-      // must leave both as they are, and not put back the mode from before.
-      {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
-      {"TerminateToJobWithLineEditing", Way::kSignalToJob, {}, SIGTERM, true},
-      {"InterruptToJobWithLineEditing", Way::kSignalToJob, {}, SIGINT, true},
-      {"LetterWithLineEditing", Way::kKeys, {"a"}, 0, true},
-  };
+  static const std::vector<Ending> table = [] {
+    std::vector<Ending> rows;
+    for (const demo_test::Key& key : demo_test::keys()) {
+      rows.push_back(demo_test::byKey(key.name));
+    }
+    const std::vector<Ending> others = {
+        {"Paste", Way::kKeys, {"echo pasted-text-that-is-long; echo two\r"}},
+        {"LongPaste", Way::kKeys, {longCommandLine()}},
+        {"LetterAtOnce", Way::kKeysAtOnce, {"x"}},
+        {"UpArrowAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("UpArrow")},
+        {"CtrlCAtOnce", Way::kKeysAtOnce, demo_test::piecesOf("CtrlC")},
+        {"StoppedThenContinued", Way::kStopAndContinue, {"a"}},
+        {"StoppedWhileDraining", Way::kStopWhileDraining, {}},
+        {"HeldKeyStoppedWhileDraining", Way::kStopWhileDraining, {"j", "j", "j", "j", "j", "j"}},
+        {"StoppedWhileRestoring", Way::kStopWhileRestoring, {}, SIGTERM},
+        {"BackgroundThenFg", Way::kBackgroundThenFg, {"a"}},
+        {"BackgroundThenKilled", Way::kBackgroundThenKilled, {}, SIGTERM},
+        {"StoppedBeforePrompt", Way::kStopBeforePrompt, {"a"}},
+        // The shell has set its own mode and shown its prompt before the pause is done: the pause
+        // must leave both as they are, and not put back the mode from before.
+        {"HangupToJobWithLineEditing", Way::kSignalToJob, {}, SIGHUP, true},
+        {"TerminateToJobWithLineEditing", Way::kSignalToJob, {}, SIGTERM, true},
+        {"InterruptToJobWithLineEditing", Way::kSignalToJob, {}, SIGINT, true},
+        {"LetterWithLineEditing", Way::kKeys, {"a"}, 0, true},
+    };
+    rows.insert(rows.end(), others.begin(), others.end());
+    const std::vector<Ending> signals = demo_test::signalEndings();
+    rows.insert(rows.end(), signals.begin(), signals.end());
+    return rows;
+  }();
   return table;
 }
 
 std::vector<Ending> keyEndings() {
   std::vector<Ending> keys;
   for (const Ending& ending : endings()) {
-    if (ending.way == Way::kKeys || ending.way == Way::kKeysAtPrompt) {
+    if (ending.way == Way::kKeys || ending.way == Way::kKeysAtOnce) {
       keys.push_back(ending);
     }
   }
   return keys;
 }
 
-void typePieces(TerminalJob& job, const std::vector<std::string>& pieces) {
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) {
-      std::this_thread::sleep_for(kKeyGap);
-    }
-    job.type(pieces[i]);
-  }
+// Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
+bool slowStty(const Ending& ending) {
+  return ending.way == Way::kKeysAtOnce || ending.way == Way::kStopWhileRestoring ||
+         ending.lineEditing;
 }
 
 // A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
@@ -275,146 +259,210 @@ void stopAndContinue(TerminalJob& job, bool shellResetsMode = true) {
   job.continueInForeground();
 }
 
+// The states of the processes of a group, one letter each as /proc gives it: T when stopped, Z
+// when ended and not yet reaped.
+std::string statesOfGroup(pid_t group) {
+  std::string states;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos &&
+        getpgid(std::stoi(name)) == group) {
+      std::string field;
+      std::ifstream stat(entry.path() / "stat");
+      stat >> field >> field >> field;
+      states += field;
+    }
+  }
+  return states;
+}
+
+// Waits until every process of the pause's job is in `state` (T or Z), or has ended.
+bool waitUntilTheJob(const PauseUnder& pause, char state) {
+  return demo_test::eventually([&pause, state] {
+    const pid_t process = pause.pid();
+    const std::string states = process > 0 ? statesOfGroup(getpgid(process)) : "";
+    return states.find(state) != std::string::npos &&
+           states.find_first_not_of(std::string(1, state) + "Z") == std::string::npos;
+  });
+}
+
+// Started in the background, or stopped as it first sets the mode, the job is stopped before the
+// pause has shown its prompt. Then it is continued in the foreground, or killed.
+void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnder& pause) {
+  if (demo_test::startsInBackground(ending)) {
+    EXPECT_TRUE(job.waitUntilStopped());
+    job.signalJob(SIGCONT);
+  }
+  EXPECT_TRUE(job.waitUntilStopped());
+  EXPECT_TRUE(waitUntilTheJob(pause, 'T')) << "the job did not stop before its prompt";
+  if (ending.way == Way::kBackgroundThenKilled) {
+    job.signalJob(SIGTERM);
+    job.signalJob(SIGCONT);
+    // Gone, the job is continued only so that its shell sees it gone.
+    EXPECT_TRUE(waitUntilTheJob(pause, 'Z')) << "a process of the job is left";
+  }
+  job.continueInForeground();
+}
+
+// The run of one row: its job, and the pause in it.
+struct PauseInJob {
+  TerminalJob& job;
+  const PauseUnder& pause;
+};
+
+// Each way of ending the pause once it waits for a key.
+void typeTheKeys(PauseInJob run, const Ending& ending) { typePieces(run.job, ending.pieces); }
+
+void signalTheJob(PauseInJob run, const Ending& ending) { run.job.signalJob(ending.signalNumber); }
+
+void signalThePause(PauseInJob run, const Ending& ending) {
+  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
+}
+
 // Types the pieces once the continued pause has set its mode again: before, they would be echoed.
-void typeOnceContinued(TerminalJob& job, const std::vector<std::string>& pieces) {
-  if (job.waitUntilTerminalModeChanges()) {
-    typePieces(job, pieces);
+void stopAndContinueThenType(PauseInJob run, const Ending& ending) {
+  stopAndContinue(run.job);
+  if (run.job.waitUntilTerminalModeChanges()) {
+    typePieces(run.job, ending.pieces);
   } else {
     ADD_FAILURE() << "the pause did not set its mode again when it was continued";
-    job.signalJob(SIGKILL);
+    run.job.signalJob(SIGKILL);
   }
 }
 
-// Holds a key down until the terminal shows that the pause drains, a read waiting for quiet, not
-// for a key. True then, just after a repeat, so that the pause goes on draining for a while.
-bool holdKeyUntilDraining(TerminalJob& job) {
-  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    job.type("j");
-    const demo_test::TerminalReads reads = job.terminalReads();
-    if (!reads.byLine && reads.minimumBytes == 0 && reads.timeoutTenths > 0) {
-      return true;
-    }
-    std::this_thread::sleep_for(kKeyGap);
+// Continued, it drains in its own mode again and ends as the input stays quiet: a read begun
+// again in the shell's mode would wait for a key. A key still held after fg, under a shell that
+// keeps the pause's mode (so none of it is echoed), is drained too.
+void stopWhileDraining(PauseInJob run, const Ending& ending) {
+  if (holdKeyUntilDraining(run.job)) {
+    const bool keyStillHeld = !ending.pieces.empty();
+    stopAndContinue(run.job, !keyStillHeld);
+    typePieces(run.job, ending.pieces);
+  } else {
+    ADD_FAILURE() << "the pause never drained";
+    run.job.signalJob(SIGKILL);
   }
-  return false;
 }
 
-// A pause that waits for a key has its read wait for one byte, with no timer: one that waited
-// for a time would also be still there at any moment a test looks. Once that read has begun, a
-// signal or stop meets a pause that is fully set up.
-void expectWaitingForAKey(const TerminalJob& job, const PauseUnder& pause) {
-  const auto until = std::chrono::steady_clock::now() + kTerminalPatience;
-  const pid_t group = getpgid(pause.pid());
-  while (demo_test::kSeesWhatProcessesWait && !demo_test::readerWaits(group) &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(!demo_test::kSeesWhatProcessesWait || demo_test::readerWaits(group))
-      << "no process of the pause reads its input";
-  const demo_test::TerminalReads reads = job.terminalReads();
-  EXPECT_FALSE(reads.byLine);
-  EXPECT_EQ(reads.minimumBytes, 1);
-  EXPECT_EQ(reads.timeoutTenths, 0);
+// Continued as it ends, it must not set its waiting mode again. yash cannot show that fault: it
+// runs no trap while another one runs.
+void stopWhileRestoring(PauseInJob run, const Ending& ending) {
+  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
+  EXPECT_TRUE(run.pause.waitUntilRestoring());
+  stopAndContinue(run.job);
 }
 
-// Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
-bool slowStty(const Ending& ending) {
-  return ending.way == Way::kKeysAtPrompt || ending.way == Way::kStopWhileRestoring ||
-         ending.lineEditing;
+// Nothing is left to do once the pause waits, or the row has ended it before.
+void nothingMore(PauseInJob /*run*/, const Ending& /*ending*/) {}
+
+void notOnThisTerminal(PauseInJob run, const Ending& ending) {
+  ADD_FAILURE() << ending.name << " is no way to end a job of the harness's shell";
+  run.job.signalJob(SIGKILL);
+}
+
+using WayToEnd = void (*)(PauseInJob, const Ending&);
+WayToEnd wayToEnd(Way way) {
+  switch (way) {
+    case Way::kKeys:
+    case Way::kBackgroundThenFg:
+    case Way::kStopBeforePrompt:
+      return typeTheKeys;
+    case Way::kKeysAtOnce:
+    case Way::kBackgroundThenKilled:
+      return nothingMore;
+    case Way::kSignalToJob:
+      return signalTheJob;
+    case Way::kSignalToPause:
+      return signalThePause;
+    case Way::kStopAndContinue:
+      return stopAndContinueThenType;
+    case Way::kStopWhileDraining:
+      return stopWhileDraining;
+    case Way::kStopWhileRestoring:
+      return stopWhileRestoring;
+    case Way::kSignalToProgram:
+    case Way::kHangUp:
+      return notOnThisTerminal;
+  }
+  return notOnThisTerminal;
+}
+
+// Until the pause's prompt shows after `shownBefore`, and the pause waits for a key; then ends it
+// as `ending` says. The pieces typed at once meet the pause as its prompt's first byte shows.
+void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending& ending) {
+  if (demo_test::stopsBeforeThePrompt(ending)) {
+    continueStoppedStart(run.job, ending, run.pause);
+  }
+  if (ending.way == Way::kBackgroundThenKilled) {
+    return;
+  }
+  if (ending.way == Way::kKeysAtOnce) {
+    const auto promptStarts = [&](const std::string& out) {
+      return out.size() > shownBefore.size();
+    };
+    EXPECT_TRUE(run.job.waitUntil(promptStarts)) << run.job.output();
+    typePieces(run.job, ending.pieces);
+    return;
+  }
+  // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
+  EXPECT_TRUE(run.job.waitFor(demo_test::pausePrompt())) << run.job.output();
+  EXPECT_EQ(run.job.output(), shownBefore + demo_test::pausePrompt());
+  demo_test::expectWaitingForAKey(run.job, getpgid(run.pause.pid()));
+  wayToEnd(ending.way)(run, ending);
+}
+
+// What the terminal shows: the prompt (none if killed before it), once more if the pause was
+// continued while it waited, the end of its line, and with line editing the shell's prompt.
+// Continued after the key, the pause leaves its line ended by the shell's messages about the
+// stop, and, when the program was killed, by its report of the death: this shell writes neither.
+std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
+  const std::string& prompt = demo_test::pausePrompt();
+  const bool prompts = ending.way != Way::kBackgroundThenKilled;
+  const bool pauseEndsItsLine =
+      prompts && !endsTheProgram(ending) && ending.way != Way::kStopWhileDraining;
+  return shownBefore + (prompts ? prompt : "") +
+         (ending.way == Way::kStopAndContinue ? prompt : "") + (pauseEndsItsLine ? "\r\n" : "") +
+         (ending.lineEditing ? demo_test::kShellPrompt : "");
 }
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
 // `ending` says. Everything the terminal shows and keeps must then be as it was found: the mode
-// restored, nothing typed left for the shell, and the prompt's line ended once. With line
-// editing, the mode and prompt are the shell's, and the pause ends its line only if it outlived
-// the program.
+// restored, nothing typed left for the shell, and the prompt's line ended once, by the pause
+// unless the program was killed. With line editing, the mode and prompt are the shell's.
 TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefore,
                             const Ending& ending, const PauseUnder& pause) {
   launch.path = pause.path();
   launch.patience = kTerminalPatience;
   launch.lineEditing = ending.lineEditing;
-  TerminalJob job(launch);
-  const std::string prompted = shownBefore + kPrompt;
-  if (ending.way == Way::kKeysAtPrompt) {
-    const auto promptStarts = [&](const std::string& out) {
-      return out.size() > shownBefore.size();
-    };
-    EXPECT_TRUE(job.waitUntil(promptStarts)) << job.output();
-    typePieces(job, ending.pieces);
-  } else {
-    // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
-    EXPECT_TRUE(job.waitFor(kPrompt)) << job.output();
-    EXPECT_EQ(job.output(), prompted);
-    expectWaitingForAKey(job, pause);
-    switch (ending.way) {
-      case Way::kKeys:
-        typePieces(job, ending.pieces);
-        break;
-      case Way::kSignalToJob:
-        job.signalJob(ending.signalNumber);
-        break;
-      case Way::kSignalToPause:
-        job.signalProcessOfJob(pause.pid(), ending.signalNumber);
-        break;
-      case Way::kStopWhileDraining:
-        // Continued, it drains in its own mode again and ends as the input stays quiet: a read
-        // begun again in the shell's mode would wait for a key. A key still held after fg, under
-        // a shell that keeps the pause's mode (so none of it is echoed), is drained too.
-        if (holdKeyUntilDraining(job)) {
-          const bool keyStillHeld = !ending.pieces.empty();
-          stopAndContinue(job, !keyStillHeld);
-          typePieces(job, ending.pieces);
-        } else {
-          ADD_FAILURE() << "the pause never drained";
-          job.signalJob(SIGKILL);
-        }
-        break;
-      case Way::kStopWhileRestoring:
-        // Continued as it ends, it must not set its waiting mode again. yash cannot show that
-        // fault: it runs no trap while another one runs.
-        job.signalProcessOfJob(pause.pid(), ending.signalNumber);
-        EXPECT_TRUE(pause.waitUntilRestoring());
-        stopAndContinue(job);
-        break;
-      case Way::kStopAndContinue:
-        stopAndContinue(job);
-        typeOnceContinued(job, ending.pieces);
-        break;
-      case Way::kKeysAtPrompt:
-        break;
-    }
+  if (demo_test::startsInBackground(ending)) {
+    launch.args.insert(launch.args.begin(), launch.program);
+    launch.program = pause.startingStopped();
   }
+  TerminalJob job(launch);
+  endThePauseOf({job, pause}, shownBefore, ending);
   TerminalOutcome outcome = job.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  // Continued while it waits, the pause shows its prompt again. Continued after the key, it
-  // leaves its line ended by the shell's messages about the stop, which this shell does not write.
-  const bool pauseEndsItsLine =
-      !(ending.lineEditing && endsTheProgram(ending)) && ending.way != Way::kStopWhileDraining;
-  EXPECT_EQ(outcome.out, prompted + (ending.way == Way::kStopAndContinue ? kPrompt : "") +
-                             (pauseEndsItsLine ? "\r\n" : "") +
-                             (ending.lineEditing ? demo_test::kShellPrompt : ""));
+  // SIGQUIT to the job ends dash as /bin/sh first, and the program then exits: whether the pause
+  // learns that before it ends, and leaves its line to the shell, is a race.
+  const bool programMayEndFirst = ending.way == Way::kSignalToJob && ending.signalNumber == SIGQUIT;
+  if (!programMayEndFirst || outcome.out != shownBefore + demo_test::pausePrompt()) {
+    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  }
   return outcome;
 }
 
-// A skip here returns only from this helper: the row returns when IsSkipped() says so.
 void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
-  if (pause.missing()) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-    if (std::getenv("CI") != nullptr) {
-      FAIL() << shell.binary << " is not installed";
-    }
-    GTEST_SKIP() << shell.binary << " is not installed";
-  }
+  demo_test::skipIfMissing(pause.missing() ? std::string(shell.binary) + " is not installed" : "");
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending));
+  const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
   skipIfMissing(shell, pause);
   if (IsSkipped() || HasFatalFailure()) {
     return;
