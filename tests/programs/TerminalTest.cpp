@@ -277,14 +277,25 @@ std::string statesOfGroup(pid_t group) {
   return states;
 }
 
-// Waits until every process of the pause's job is in `state` (T or Z), or has ended.
-bool waitUntilTheJob(const PauseUnder& pause, char state) {
-  return demo_test::eventually([&pause, state] {
+// Waits until the pause has started and every process of its job is stopped or ended. The job's
+// group, then, for what follows: once the pause has ended, its id names no group.
+pid_t waitUntilTheJobStops(const PauseUnder& pause) {
+  pid_t group = -1;
+  const bool stopped = demo_test::eventually([&pause, &group] {
     const pid_t process = pause.pid();
-    const std::string states = process > 0 ? statesOfGroup(getpgid(process)) : "";
-    return states.find(state) != std::string::npos &&
-           states.find_first_not_of(std::string(1, state) + "Z") == std::string::npos;
+    group = process > 0 ? getpgid(process) : -1;
+    const std::string states = group > 0 ? statesOfGroup(group) : "";
+    return states.find('T') != std::string::npos &&
+           states.find_first_not_of("TZ") == std::string::npos;
   });
+  return stopped ? group : -1;
+}
+
+// Waits until every process of the group has ended, reaped or not: the job's leader stays unreaped
+// until the run ends.
+bool waitUntilTheGroupEnds(pid_t group) {
+  return demo_test::eventually(
+      [group] { return statesOfGroup(group).find_first_not_of('Z') == std::string::npos; });
 }
 
 // Started in the background, or stopped as it first sets the mode, the job is stopped before the
@@ -295,12 +306,13 @@ void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnd
     job.signalJob(SIGCONT);
   }
   EXPECT_TRUE(job.waitUntilStopped());
-  EXPECT_TRUE(waitUntilTheJob(pause, 'T')) << "the job did not stop before its prompt";
-  if (ending.way == Way::kBackgroundThenKilled) {
+  const pid_t group = waitUntilTheJobStops(pause);
+  EXPECT_GT(group, 0) << "the job did not stop before its prompt";
+  if (ending.way == Way::kBackgroundThenKilled && group > 0) {
     job.signalJob(SIGTERM);
     job.signalJob(SIGCONT);
     // Gone, the job is continued only so that its shell sees it gone.
-    EXPECT_TRUE(waitUntilTheJob(pause, 'Z')) << "a process of the job is left";
+    EXPECT_TRUE(waitUntilTheGroupEnds(group)) << "a process of the job is left";
   }
   job.continueInForeground();
 }
@@ -445,12 +457,7 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  // SIGQUIT to the job ends dash as /bin/sh first, and the program then exits: whether the pause
-  // learns that before it ends, and leaves its line to the shell, is a race.
-  const bool programMayEndFirst = ending.way == Way::kSignalToJob && ending.signalNumber == SIGQUIT;
-  if (!programMayEndFirst || outcome.out != shownBefore + demo_test::pausePrompt()) {
-    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
-  }
+  EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
   return outcome;
 }
 
