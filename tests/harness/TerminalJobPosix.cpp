@@ -132,7 +132,10 @@ struct TerminalJob::Impl {
       return;
     }
     if (!everyProcessEnded()) {
-      static_cast<void>(kill(-job, SIGKILL));
+      // A job that was never reported has no group to signal; -1 would be every process.
+      if (job > 0) {
+        static_cast<void>(kill(-job, SIGKILL));
+      }
       static_cast<void>(kill(-shell, SIGKILL));
     }
     control.reset();
@@ -295,7 +298,9 @@ struct TerminalJob::Impl {
     while (events && pump(until)) {
     }
     if (events) {
-      static_cast<void>(kill(-job, SIGKILL));
+      if (job > 0) {
+        static_cast<void>(kill(-job, SIGKILL));
+      }
       static_cast<void>(kill(shell, SIGKILL));
     }
     static_cast<void>(posix::reap(shell));
