@@ -3,7 +3,7 @@
 
 // Read before googletest's own sources in a Windows build without its thread support: its
 // Windows death tests still hold their handles in this class, which only the thread support
-// declares. Compiled as googletest is, so in C++11.
+// declares. Plain C++11, as googletest's own sources are.
 
 #include <windows.h>
 
