@@ -10,11 +10,7 @@
 // and the destructor announce themselves on standard output, so a run shows each lifetime.
 class Film {
  public:
-  static constexpr std::size_t kJudulCapacity = 30;
-  static constexpr std::size_t kGenreCapacity = 16;
-
   // Stores every argument through its setter, so no field is ever left unset.
-  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's fixed interface
   Film(int kode, const char* judul, const char* teksGenre, float nilaiHarga) {
     setKodeFilm(kode);
     setJudulFilm(judul);
@@ -24,12 +20,6 @@ class Film {
   }
 
   ~Film() { std::cout << "Objek dari class film sudah dihancurkan!" << std::endl; }
-
-  // A copy would be born without its announcement; the record is handled only by address.
-  Film(const Film&) = delete;
-  Film& operator=(const Film&) = delete;
-  Film(Film&&) = delete;
-  Film& operator=(Film&&) = delete;
 
   int getKodeFilm() const { return kodeFilm; }
   void setKodeFilm(int kode) { kodeFilm = kode; }
@@ -47,6 +37,16 @@ class Film {
 
   float getHarga() const { return harga; }
   void setHarga(float nilai) { harga = nilai; }
+
+  // Each text's buffer, its terminator included.
+  static constexpr std::size_t kJudulCapacity = 30;
+  static constexpr std::size_t kGenreCapacity = 16;
+
+  // A copy would be born without its announcement; the record is handled only by address.
+  Film(const Film&) = delete;
+  Film& operator=(const Film&) = delete;
+  Film(Film&&) = delete;
+  Film& operator=(Film&&) = delete;
 
  private:
   int kodeFilm = 0;                            // film code

@@ -11,13 +11,8 @@
 // the destructor's line is left open for whatever is written next.
 class motor {
  public:
-  static constexpr std::size_t kMerekCapacity = 15;
-  static constexpr std::size_t kWarnaCapacity = 15;
-  static constexpr std::size_t kJenisCapacity = 8;  // the longest name, "MATIC" or "SPORT", fits
-
   // Stores every argument, so no field is ever left unset; the type name is normally filled by
   // jenisMotor().
-  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's fixed interface
   motor(int kode, const char* teksMerek, const char* teksWarna, const char* teksJenis) {
     setKodeMotor(kode);
     setMerek(teksMerek);
@@ -28,12 +23,6 @@ class motor {
 
   // No line end: the line stays open for whatever comes next.
   ~motor() { std::cout << "Destruktor motor sudah dijalankan!"; }
-
-  // A copy would be born without its announcement; the record is handled only by address.
-  motor(const motor&) = delete;
-  motor& operator=(const motor&) = delete;
-  motor(motor&&) = delete;
-  motor& operator=(motor&&) = delete;
 
   int getKodeMotor() const { return kodeMotor; }
   void setKodeMotor(int kode) { kodeMotor = kode; }
@@ -61,6 +50,17 @@ class motor {
     }
     return jenis.data();
   }
+
+  // Each text's buffer, its terminator included.
+  static constexpr std::size_t kMerekCapacity = 15;
+  static constexpr std::size_t kWarnaCapacity = 15;
+  static constexpr std::size_t kJenisCapacity = 8;  // the longest name, "MATIC" or "SPORT", fits
+
+  // A copy would be born without its announcement; the record is handled only by address.
+  motor(const motor&) = delete;
+  motor& operator=(const motor&) = delete;
+  motor(motor&&) = delete;
+  motor& operator=(motor&&) = delete;
 
  private:
   int kodeMotor = 0;                       // motorcycle code
