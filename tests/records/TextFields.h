@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -104,15 +105,16 @@ void expectTerminatedAfterItsLastByteIsOverwritten(Record& record, const TextFie
   SCOPED_TRACE(field.name);
   const std::size_t capacity = field.declared;
   const std::size_t longest = capacity - 1;
-  const struct {
+  struct Set {
     const char* ending;
     std::size_t length;
     std::size_t kept;
-  } sets[] = {
+  };
+  const std::array<Set, 3> sets{{
       {"short", 1, 1},
       {"fits exactly", longest, longest},
       {"cut to fit", longest + 1, longest},
-  };
+  }};
   for (const auto& set : sets) {
     SCOPED_TRACE(set.ending);
     field.get(record)[longest] = 'X';
