@@ -1,6 +1,6 @@
 # Every Windows program given, as built, installed and unpacked, is a console program by its own
-# header. One linked as a GUI program (-mwindows) still runs under Wine and from a console, but
-# started by a double-click it gets no console: its text goes nowhere and the pause waits unseen.
+# header. One linked as a GUI program (-mwindows) still passes every run on pipes, but a
+# double-click gives it no console, so its text is never seen.
 #   cmake -DPROGRAMS=a.exe;b.exe -P ConsolePrograms.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/PeHeader.cmake")
 set(console 3)  # IMAGE_SUBSYSTEM_WINDOWS_CUI
