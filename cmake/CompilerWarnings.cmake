@@ -12,7 +12,9 @@ else()
     -Wall -Wextra -Wpedantic
     -Wconversion -Wsign-conversion  # amounts are floats and codes ints: no silent narrowing
     -Wshadow                        # parameters must not hide the fields they fill
-    -Wold-style-cast -Wcast-align -Wcast-qual
+    -Wold-style-cast -Wcast-qual
+    # GCC's plain -Wcast-align is silent on targets that allow misaligned access, as all of ours.
+    $<IF:$<CXX_COMPILER_ID:GNU>,-Wcast-align=strict,-Wcast-align>
     -Wnon-virtual-dtor -Woverloaded-virtual
     -Wnull-dereference
     -Wdouble-promotion              # the allowance is single precision on purpose

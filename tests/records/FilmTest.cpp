@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "FloatBits.h"
 #include "TextFields.h"
@@ -15,6 +16,7 @@ namespace {
 // Code written against char* getters must keep compiling; a const record hands out const text.
 static_assert(std::is_same_v<decltype(std::declval<Film&>().getJudulFilm()), char*>);
 static_assert(std::is_same_v<decltype(std::declval<const Film&>().getGenre()), const char*>);
+static_assert(demo_test::HandledOnlyByAddress<Film>::value);
 
 constexpr const char* kCreated = "Objek dari class film sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class film sudah dihancurkan!\n";
@@ -25,12 +27,12 @@ constexpr demo_test::TextField<Film> kTextFields[] = {
      Film::kJudulCapacity,
      {30, 30, 30},
      [](Film& film, const char* text) { film.setJudulFilm(text); },
-     [](Film& film) -> const char* { return film.getJudulFilm(); }},
+     [](Film& film) -> char* { return film.getJudulFilm(); }},
     {"genre",
      Film::kGenreCapacity,
      {15, 18, 16},
      [](Film& film, const char* text) { film.setGenre(text); },
-     [](Film& film) -> const char* { return film.getGenre(); }},
+     [](Film& film) -> char* { return film.getGenre(); }},
 };
 
 class FilmTest : public ::testing::Test {
@@ -54,6 +56,16 @@ TEST(FilmLifetime, ConstructorStoresItsArguments) {
   EXPECT_STREQ(film.getJudulFilm(), "Laskar Pelangi");
   EXPECT_STREQ(film.getGenre(), "Keluarga");
   EXPECT_EQ(film.getHarga(), 42.5F);
+}
+
+// The constructor stores a price as it is, sign included, as its setter does.
+TEST(FilmLifetime, ConstructorKeepsANegativePrice) {
+  demo_test::CoutCapture out;
+  for (const float harga : {-42.5F, -0.0F}) {
+    SCOPED_TRACE(harga);
+    const Film film(7, "", "", harga);
+    EXPECT_EQ(demo_test::bitsOf(film.getHarga()), demo_test::bitsOf(harga));
+  }
 }
 
 TEST_F(FilmTest, GettersAndSettersAreSilent) {
@@ -104,6 +116,18 @@ TEST_F(FilmTest, EmptyTextsRoundTrip) {
 TEST_F(FilmTest, EarlierTextAddressShowsTheNewText) {
   for (const auto& field : kTextFields) {
     demo_test::expectKeptAddressShowsTheNewText(film, field);
+  }
+}
+
+TEST_F(FilmTest, TextFromItsOwnBufferComesOutShifted) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTextFromItsOwnBufferShifts(film, field);
+  }
+}
+
+TEST_F(FilmTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(film, field);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "TextFields.h"
 #include "motor/Motor.h"
@@ -13,6 +14,7 @@ namespace {
 
 static_assert(std::is_same_v<decltype(std::declval<motor&>().getMerek()), char*>);
 static_assert(std::is_same_v<decltype(std::declval<const motor&>().getWarna()), const char*>);
+static_assert(demo_test::HandledOnlyByAddress<motor>::value);
 
 constexpr const char* kCreated = "Konstruktor motor dijalankan!\n\n";
 constexpr const char* kDestroyed = "Destruktor motor sudah dijalankan!";
@@ -23,12 +25,12 @@ constexpr demo_test::TextField<motor> kTextFields[] = {
      motor::kMerekCapacity,
      {15, 15, 15},
      [](motor& rec, const char* text) { rec.setMerek(text); },
-     [](motor& rec) -> const char* { return rec.getMerek(); }},
+     [](motor& rec) -> char* { return rec.getMerek(); }},
     {"warna",
      motor::kWarnaCapacity,
      {15, 15, 15},
      [](motor& rec, const char* text) { rec.setWarna(text); },
-     [](motor& rec) -> const char* { return rec.getWarna(); }},
+     [](motor& rec) -> char* { return rec.getWarna(); }},
 };
 // The type name's buffer may hold 7 to 10 bytes, and holds 8. Only the names reach it, so its
 // capacity shows only in the constant.
@@ -68,13 +70,17 @@ TEST_F(MotorTest, OperationsOtherThanLifetimeAreSilent) {
   EXPECT_EQ(out.take(), "");
 }
 
+// From 257 on, the codes are those that a narrower type (8 or 16 bits, signed or not) reads as 1
+// or 2.
 TEST_F(MotorTest, TypeCodeNames) {
   const struct {
     int kodeJenis;
     const char* name;
   } cases[] = {
-      {1, "MATIC"},  {2, "GIGI"},        {3, "SPORT"},       {0, "SPORT"},
-      {-1, "SPORT"}, {INT_MIN, "SPORT"}, {INT_MAX, "SPORT"},
+      {1, "MATIC"},     {2, "GIGI"},        {3, "SPORT"},       {0, "SPORT"},
+      {-1, "SPORT"},    {INT_MIN, "SPORT"}, {INT_MAX, "SPORT"}, {257, "SPORT"},
+      {258, "SPORT"},   {-255, "SPORT"},    {-254, "SPORT"},    {65537, "SPORT"},
+      {65538, "SPORT"}, {-65535, "SPORT"},  {-65534, "SPORT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kodeJenis);
@@ -111,6 +117,18 @@ TEST_F(MotorTest, EachTextKeepsItsChosenCapacity) {
 TEST_F(MotorTest, EarlierTextAddressShowsTheNewText) {
   for (const auto& field : kTextFields) {
     demo_test::expectKeptAddressShowsTheNewText(rec, field);
+  }
+}
+
+TEST_F(MotorTest, TextFromItsOwnBufferComesOutShifted) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTextFromItsOwnBufferShifts(rec, field);
+  }
+}
+
+TEST_F(MotorTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(rec, field);
   }
 }
 

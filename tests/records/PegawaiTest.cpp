@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "FloatBits.h"
 #include "TextFields.h"
@@ -16,6 +17,7 @@ namespace {
 
 static_assert(std::is_same_v<decltype(std::declval<Pegawai&>().getNama()), char*>);
 static_assert(std::is_same_v<decltype(std::declval<const Pegawai&>().getGolongan()), const char*>);
+static_assert(demo_test::HandledOnlyByAddress<Pegawai>::value);
 
 constexpr const char* kCreated = "Objek dari class pegawai sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class pegawai sudah dihancurkan!\n";
@@ -26,12 +28,12 @@ constexpr demo_test::TextField<Pegawai> kTextFields[] = {
      Pegawai::kNamaCapacity,
      {30, 30, 30},
      [](Pegawai& pegawai, const char* text) { pegawai.setnama(text); },
-     [](Pegawai& pegawai) -> const char* { return pegawai.getNama(); }},
+     [](Pegawai& pegawai) -> char* { return pegawai.getNama(); }},
     {"golongan",
      Pegawai::kGolonganCapacity,
      {3, 6, 6},
      [](Pegawai& pegawai, const char* text) { pegawai.setGolongan(text); },
-     [](Pegawai& pegawai) -> const char* { return pegawai.getGolongan(); }},
+     [](Pegawai& pegawai) -> char* { return pegawai.getGolongan(); }},
 };
 
 class PegawaiTest : public ::testing::Test {
@@ -100,6 +102,7 @@ TEST_F(PegawaiTest, AllowanceTable) {
       {"I ", 10000.0F, 7000.0F},
       {" I", 10000.0F, 7000.0F},
       {"l", 10000.0F, 7000.0F},
+      {"1", 10000.0F, 7000.0F},
       {"III/a", 10000.0F, 7000.0F},
       {"I", 0.0F, 0.0F},
       {"II", 0.0F, 0.0F},
@@ -176,6 +179,18 @@ TEST_F(PegawaiTest, EachTextKeepsItsChosenCapacity) {
 TEST_F(PegawaiTest, EarlierTextAddressShowsTheNewText) {
   for (const auto& field : kTextFields) {
     demo_test::expectKeptAddressShowsTheNewText(pegawai, field);
+  }
+}
+
+TEST_F(PegawaiTest, TextFromItsOwnBufferComesOutShifted) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTextFromItsOwnBufferShifts(pegawai, field);
+  }
+}
+
+TEST_F(PegawaiTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
+  for (const auto& field : kTextFields) {
+    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(pegawai, field);
   }
 }
 

@@ -4,8 +4,11 @@
 // The checks that every text buffer of a record gets, through its setter and getter alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace demo_test {
@@ -26,14 +29,15 @@ inline void expectDeclared(const char* name, std::size_t declared, const Capacit
   EXPECT_EQ(declared, capacity.chosen) << name << ": not the chosen capacity";
 }
 
-// One text buffer of a record, as a caller reaches it.
+// One text buffer of a record, as a caller reaches it: through the char* getter, which a caller
+// may also write through.
 template <typename Record>
 struct TextField {
   const char* name;
   std::size_t declared;  // the record's constant for the buffer's capacity
   Capacity capacity;
   void (*set)(Record&, const char*);
-  const char* (*get)(Record&);
+  char* (*get)(Record&);
 };
 
 // Distinct characters, so that a text cut in the wrong place, or shifted, does not read right.
@@ -76,6 +80,51 @@ void expectKeptAddressShowsTheNewText(Record& record, const TextField<Record>& f
   field.set(record, "Z");
   EXPECT_STREQ(kept, "Z");
   EXPECT_EQ(field.get(record), kept);
+}
+
+// A text set from the field's own buffer, a few characters on, comes out shifted: source and
+// destination overlap, which a copy that runs backwards garbles and a memcpy may (AddressSanitizer
+// reports the overlap even where the library's memcpy happens to get it right).
+template <typename Record>
+void expectTextFromItsOwnBufferShifts(Record& record, const TextField<Record>& field) {
+  SCOPED_TRACE(field.name);
+  const std::string full = textOfLength(field.capacity.chosen - 1);
+  for (const std::size_t shift : {1U, 3U}) {
+    SCOPED_TRACE(testing::Message() << "shifted by " << shift);
+    field.set(record, full.c_str());
+    field.set(record, field.get(record) + shift);
+    EXPECT_EQ(field.get(record), full.substr(shift));
+  }
+}
+
+// A caller overwrote the buffer's last byte, the terminator's place at full length, through the
+// char* getter; the next set still terminates inside the buffer, however the text ends. A copy
+// that leaves the last byte to the buffer's first zeroing (strncpy of capacity - 1) does not.
+template <typename Record>
+void expectTerminatedAfterItsLastByteIsOverwritten(Record& record, const TextField<Record>& field) {
+  SCOPED_TRACE(field.name);
+  const std::size_t capacity = field.declared;
+  const std::size_t longest = capacity - 1;
+  struct Set {
+    const char* ending;
+    std::size_t length;
+    std::size_t kept;
+  };
+  const std::array<Set, 3> sets{{
+      {"short", 1, 1},
+      {"fits exactly", longest, longest},
+      {"cut to fit", longest + 1, longest},
+  }};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.ending);
+    field.get(record)[longest] = 'X';
+    field.set(record, textOfLength(set.length).c_str());
+    // Read no further than the buffer, so that a missing terminator fails here, not elsewhere.
+    const char* buffer = field.get(record);
+    const char* terminator = std::find(buffer, buffer + capacity, '\0');
+    ASSERT_NE(terminator, buffer + capacity) << "no terminator inside the buffer";
+    EXPECT_EQ(std::string(buffer, terminator), textOfLength(set.kept));
+  }
 }
 
 }  // namespace demo_test
