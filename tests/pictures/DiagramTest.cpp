@@ -80,5 +80,16 @@ TEST(DiagramTest, GivesEachLineToItsWriter) {
             "    Note over Console: PAUSE waits for a key\n");
 }
 
+// A call's text is main.cpp's, with its line breaks and runs of spaces made one space, except
+// inside a literal; a statement in a comment is no statement.
+TEST(DiagramTest, ReadsTheCallsAsMainWritesThem) {
+  const std::vector<Statement> calls = mainCalls(
+      "int main() {\n  auto* r = new R(1,\n      2);  // delete r;\n"
+      "  r->setX(\"a  b\");  /* r->setY(2); */\n}\n");
+  ASSERT_EQ(calls.size(), 2U);
+  EXPECT_EQ(calls[0].call, "(1, 2)");
+  EXPECT_EQ(calls[1].call, "setX(\"a  b\")");
+}
+
 }  // namespace
 }  // namespace demo_test

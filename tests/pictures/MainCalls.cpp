@@ -1,5 +1,6 @@
 #include "pictures/MainCalls.h"
 
+#include <cctype>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -15,8 +16,7 @@ std::string withoutComments(const std::string& source) {
   for (std::size_t i = 0; i < source.size(); ++i) {
     const char c = source[i];
     if (c == '"' || c == '\'') {
-      const std::size_t end = source.find(c, i + 1);
-      std::size_t close = end;
+      std::size_t close = source.find(c, i + 1);
       while (close != std::string::npos && source[close - 1] == '\\') {
         close = source.find(c, close + 1);
       }
@@ -45,8 +45,9 @@ std::string withoutComments(const std::string& source) {
   return code;
 }
 
-// The statements of main()'s body, trimmed, with each run of white space made one space. Its
-// body has no block of its own: a brace inside it is a statement the reader does not know.
+// The statements of main()'s body, trimmed, with each run of white space outside a literal made
+// one space. Its body has no block of its own: a brace inside it is a statement the reader does
+// not know.
 std::vector<std::string> bodyStatements(const std::string& code) {
   static const std::regex opening(R"(\bint\s+main\s*\(\s*(void)?\s*\)\s*\{)");
   std::smatch found;
@@ -66,8 +67,9 @@ std::vector<std::string> bodyStatements(const std::string& code) {
       throw std::runtime_error("main() holds a block, which the picture's reader does not know");
     }
     if (!inLiteral && (c == ';' || c == '}')) {
-      statement = std::regex_replace(statement, std::regex(R"(\s+)"), " ");
-      statement = std::regex_replace(statement, std::regex(R"(^ | $)"), "");
+      if (!statement.empty() && statement.back() == ' ') {
+        statement.pop_back();
+      }
       if (!statement.empty()) {
         statements.push_back(statement);
       }
@@ -75,8 +77,10 @@ std::vector<std::string> bodyStatements(const std::string& code) {
       if (c == '}') {
         return statements;
       }
-    } else {
+    } else if (inLiteral || std::isspace(static_cast<unsigned char>(c)) == 0) {
       statement += c;
+    } else if (!statement.empty() && statement.back() != ' ') {
+      statement += ' ';
     }
   }
   throw std::runtime_error("main() has no closing brace");
