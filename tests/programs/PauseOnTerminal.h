@@ -10,7 +10,6 @@
 #include <termios.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 #include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
 #include "programs/Processes.h"
+#include "programs/SkipIfMissing.h"
 
 namespace demo_test {
 
@@ -48,19 +48,6 @@ inline const std::string& pausePrompt() {
     throw std::runtime_error("no prompt in " TOOLS_DIR "/PAUSE");
   }();
   return prompt;
-}
-
-// Skips a row whose shell is not installed here, or fails it under CI, which installs every one.
-// A skip returns only from this helper: the row returns when IsSkipped() says so.
-inline void skipIfMissing(const std::string& missing) {
-  if (missing.empty()) {
-    return;
-  }
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-  if (std::getenv("CI") != nullptr) {
-    FAIL() << missing;
-  }
-  GTEST_SKIP() << missing;
 }
 
 // The bytes that a terminal sends for a key, in the pieces it sends them in.

@@ -26,7 +26,9 @@ struct Program {
   const char* path;
   const char* failingNewPath;  // the same program, built with an operator new that can fail
   const char* created;         // the constructor's sentence, which starts every record's life
+  const char* destroyed;       // the destructor's sentence, which ends it
   const char* transcript;      // everything written before the pause
+  const char* mainSource;      // its main.cpp, whose calls the picture of its run follows
 
   // Its file name in a folder of programs: installed, unpacked or built by hand.
   [[nodiscard]] std::string in(const std::string& folder) const {
@@ -44,7 +46,7 @@ inline void PrintTo(const Program& program, std::ostream* os) { *os << program.n
 
 inline constexpr std::array kPrograms = {
     Program{"filmdemo", FILMDEMO_PATH, FILMDEMO_FAILING_NEW_PATH,
-            "Objek dari class film sudah dibuat!",
+            "Objek dari class film sudah dibuat!", "Objek dari class film sudah dihancurkan!",
             "Objek dari class film sudah dibuat!\n"
             "1\n"
             "Sang Pemimpi\n"
@@ -54,10 +56,11 @@ inline constexpr std::array kPrograms = {
             "Objek dari class film sudah dihancurkan!\n"
             "Objek dari class film sudah dibuat!\n"
             "Objek dari class film sudah dihancurkan!\n"
-            "\n"},
+            "\n",
+            FILMDEMO_MAIN},
     // The last line stays open: the pause continues it.
     Program{"motordemo", MOTORDEMO_PATH, MOTORDEMO_FAILING_NEW_PATH,
-            "Konstruktor motor dijalankan!",
+            "Konstruktor motor dijalankan!", "Destruktor motor sudah dijalankan!",
             "Konstruktor motor dijalankan!\n"
             "\n"
             "1\n"
@@ -69,9 +72,10 @@ inline constexpr std::array kPrograms = {
             "\n"
             "Konstruktor motor dijalankan!\n"
             "\n"
-            "Destruktor motor sudah dijalankan!"},
+            "Destruktor motor sudah dijalankan!",
+            MOTORDEMO_MAIN},
     Program{"pegawaidemo", PEGAWAIDEMO_PATH, PEGAWAIDEMO_FAILING_NEW_PATH,
-            "Objek dari class pegawai sudah dibuat!",
+            "Objek dari class pegawai sudah dibuat!", "Objek dari class pegawai sudah dihancurkan!",
             "Objek dari class pegawai sudah dibuat!\n"
             "101\n"
             "Gemo\n"
@@ -84,7 +88,8 @@ inline constexpr std::array kPrograms = {
             "\n"
             "Objek dari class pegawai sudah dibuat!\n"
             "Objek dari class pegawai sudah dihancurkan!\n"
-            "\n"},
+            "\n",
+            PEGAWAIDEMO_MAIN},
 };
 
 // The programs as copies in another folder, each named with the suffix after its own name
