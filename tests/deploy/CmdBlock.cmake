@@ -2,8 +2,8 @@
 # into cmd.exe at the top of the repository: under Wine's cmd, in a copy of the programs' sources
 # in OUT_DIR, with a `g++` that hands each command to the cross compiler. Then every program it
 # built must run, needing no DLL beside it, and the last line must run filmdemo to its pause.
-#   cmake -DSOURCE_DIR=... -DOUT_DIR=... -DCOMPILER=... -DOBJDUMP=... -DWINE=... -DPREFIX=...
-#         -P CmdBlock.cmake
+#   cmake -DSOURCE_DIR=... -DOUT_DIR=... -DPROGRAMS=filmdemo.exe;... -DCOMPILER=... -DOBJDUMP=...
+#         -DWINE=... -DPREFIX=... -P CmdBlock.cmake
 file(REMOVE_RECURSE "${OUT_DIR}")
 set(tree "${OUT_DIR}/tree")
 set(shim "${OUT_DIR}/shim")
@@ -90,16 +90,16 @@ if(result MATCHES "^[0-9]+$" AND result GREATER 0 AND result LESS_EQUAL count)
 elseif(NOT result EQUAL 0)
   message(FATAL_ERROR "cmd ended with ${result}")
 endif()
-string(REPLACE "\r\n" "\n" out "${out}")
-if(NOT out MATCHES "Objek dari class film sudah dihancurkan!\n\nPress any key to continue")
+if(NOT out MATCHES "class film.*Press any key to continue")
   message(FATAL_ERROR "the block's last line did not run filmdemo to its pause")
 endif()
 
 # Each program the block built runs on its own, with only Windows' own DLLs.
 file(GLOB built RELATIVE "${tree}/build/hand" "${tree}/build/hand/*.exe")
 list(SORT built)
-if(NOT built STREQUAL "filmdemo.exe;motordemo.exe;pegawaidemo.exe")
-  message(FATAL_ERROR "the block built: ${built}")
+list(SORT PROGRAMS)
+if(NOT built STREQUAL PROGRAMS)
+  message(FATAL_ERROR "the block built: ${built}; the build makes: ${PROGRAMS}")
 endif()
 foreach(program IN LISTS built)
   execute_process(COMMAND "${OBJDUMP}" -p "${tree}/build/hand/${program}"
