@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -270,18 +269,15 @@ TEST(Harness, RefusesToSignalAnIdThatIsNotPositive) {
   }
 }
 
-// A wait that fails has no status: taken as 0, it would read as a clean exit. A child waited for
-// twice is one that another waiter could have reaped first.
+// A wait that fails has no status: taken as 0, it would read as a clean exit. A child's end that
+// was taken once cannot be waited for again, as one that another waiter reaped first.
 TEST(Harness, FailedWaitIsAnError) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    _exit(3);
-  }
-  const int waitStatus = demo_test::posix::reap(child);
-  EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 3);
-  EXPECT_THROW(static_cast<void>(demo_test::posix::reap(child)), std::runtime_error);
-  EXPECT_FALSE(demo_test::posix::reapQuietly(child));
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "exit 3"};
+  Child child(launch);
+  EXPECT_EQ(child.finish().status, 3);
+  EXPECT_THROW(static_cast<void>(child.finish()), std::runtime_error);
 }
 
 // On a terminal the program is a job of a job-control shell, as at a prompt, so a stop request
