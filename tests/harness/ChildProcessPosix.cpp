@@ -2,7 +2,7 @@
 // group reaches every process it starts. The program is left unreaped until finish() or the end,
 // so that its group cannot vanish and its id is never one that may have been reused.
 #include <fcntl.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and signal are POSIX's
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,9 +129,9 @@ struct Child::Impl {
       return;
     }
     if (!everyProcessEnded()) {
-      static_cast<void>(kill(-pid, SIGKILL));
+      static_cast<void>(posix::signalGroup(pid, SIGKILL));
     }
-    static_cast<void>(posix::reap(pid));
+    static_cast<void>(posix::reapQuietly(pid));
     reaped = true;
   }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ostream>
@@ -19,6 +20,7 @@
 #include "harness/Scratch.h"
 #include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
+#include "harness/posix/Spawn.h"
 
 namespace {
 
@@ -244,6 +246,38 @@ TEST(Harness, SignalsOnlyAProcessOfTheJob) {
   TerminalJob job(sleeperOnATerminal());
   EXPECT_THROW(job.signalProcessOfJob(getpid(), 0), std::runtime_error);
   EXPECT_THROW(job.signalProcessOfJob(0, 0), std::runtime_error);
+  EXPECT_THROW(job.signalProcessOfJob(-1, 0), std::runtime_error);
+}
+
+// kill() takes 0 for the caller's own group and -1 for every process it may signal, and a group
+// -1 (a job never reported) would be kill(1, ...): as root, init. Every signal of the harness goes
+// through these two, which refuse such an id before any signal; signal 0 only asks, so one that
+// let it through does no harm here.
+TEST(Harness, RefusesToSignalAnIdThatIsNotPositive) {
+  struct Path {
+    const char* name;
+    bool (*send)(pid_t, int);
+  };
+  for (const Path& path : {Path{"process", demo_test::posix::signalProcess},
+                           Path{"group", demo_test::posix::signalGroup}}) {
+    for (const pid_t id : {0, -1}) {
+      SCOPED_TRACE(std::string(path.name) + " " + std::to_string(id));
+      errno = 0;
+      EXPECT_FALSE(path.send(id, 0));
+      EXPECT_EQ(errno, EINVAL);
+    }
+  }
+}
+
+// A wait that fails has no status: taken as 0, it would read as a clean exit. A child's end that
+// was taken once cannot be waited for again, as one that another waiter reaped first.
+TEST(Harness, FailedWaitIsAnError) {
+  Launch launch;
+  launch.program = "sh";
+  launch.args = {"-c", "exit 3"};
+  Child child(launch);
+  EXPECT_EQ(child.finish().status, 3);
+  EXPECT_THROW(static_cast<void>(child.finish()), std::runtime_error);
 }
 
 // On a terminal the program is a job of a job-control shell, as at a prompt, so a stop request
@@ -362,6 +396,10 @@ TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
     ASSERT_TRUE(witness.awaitStarted());
     EXPECT_THROW(session.signalProcess(getpid(), 0), std::runtime_error);
     EXPECT_THROW(session.signalGroup(getpgrp(), 0), std::runtime_error);
+    for (const pid_t notPositive : {0, -1}) {
+      EXPECT_THROW(session.signalProcess(notPositive, 0), std::runtime_error);
+      EXPECT_THROW(session.signalGroup(notPositive, 0), std::runtime_error);
+    }
     EXPECT_NO_THROW(session.signalProcess(session.shellProcess(), 0));
   }
   EXPECT_TRUE(witness.awaitGone()) << "the session left a process running";

@@ -3,11 +3,12 @@
 // harness never signals a process id that may have been reused: the job's leader is left unreaped
 // until the harness lets go, so its group cannot vanish, and the shell, our own child, is reaped
 // last.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and signal are POSIX's
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -83,6 +84,10 @@ struct TerminalJob::Impl {
     report.write.reset();
     awaitJob();
     posix::checkStarted(report.read.get(), launch.program, [this] { endEverything(); });
+    if (job <= 0) {
+      endEverything();
+      throw std::runtime_error("the job-control shell did not report the job of " + launch.program);
+    }
   }
 
   Impl(const Impl&) = delete;
@@ -120,8 +125,11 @@ struct TerminalJob::Impl {
   // The shell's first word is the job it started, or nothing if it failed first.
   void awaitJob() {
     posix::Event event{};
-    if (read(events.get(), &event, sizeof event) == sizeof event &&
-        event.kind == posix::Event::kStarted) {
+    ssize_t got = 0;
+    do {
+      got = read(events.get(), &event, sizeof event);
+    } while (got < 0 && errno == EINTR);
+    if (got == sizeof event && event.kind == posix::Event::kStarted) {
       job = event.value;
     }
   }
@@ -132,14 +140,12 @@ struct TerminalJob::Impl {
       return;
     }
     if (!everyProcessEnded()) {
-      // A job that was never reported has no group to signal; -1 would be every process.
-      if (job > 0) {
-        static_cast<void>(kill(-job, SIGKILL));
-      }
-      static_cast<void>(kill(-shell, SIGKILL));
+      // A job that was never reported has no group to signal, and signalGroup refuses its -1.
+      static_cast<void>(posix::signalGroup(job, SIGKILL));
+      static_cast<void>(posix::signalGroup(shell, SIGKILL));
     }
     control.reset();
-    static_cast<void>(posix::reap(shell));
+    static_cast<void>(posix::reapQuietly(shell));
     reaped = true;
   }
 
@@ -298,10 +304,8 @@ struct TerminalJob::Impl {
     while (events && pump(until)) {
     }
     if (events) {
-      if (job > 0) {
-        static_cast<void>(kill(-job, SIGKILL));
-      }
-      static_cast<void>(kill(shell, SIGKILL));
+      static_cast<void>(posix::signalGroup(job, SIGKILL));
+      static_cast<void>(posix::signalProcess(shell, SIGKILL));
     }
     static_cast<void>(posix::reap(shell));
     reaped = true;
@@ -350,8 +354,8 @@ void TerminalJob::type(const std::string& bytes) { posix::writeAll(impl_->master
 // The job's leader is never reaped before the harness lets go, so its group is the run's.
 void TerminalJob::signalJob(int signalNumber) {
   impl_->requireJob();
-  if (kill(-impl_->job, signalNumber) != 0) {
-    posix::fail("kill");
+  if (!posix::signalGroup(impl_->job, signalNumber)) {
+    posix::fail("signalling the job's group " + std::to_string(impl_->job));
   }
 }
 
@@ -363,8 +367,8 @@ void TerminalJob::signalProcessOfJob(pid_t processId, int signalNumber) {
   if (processId <= 0 || getpgid(processId) != impl_->job) {
     throw std::runtime_error("process " + std::to_string(processId) + " is not in the job");
   }
-  if (kill(processId, signalNumber) != 0) {
-    posix::fail("kill");
+  if (!posix::signalProcess(processId, signalNumber)) {
+    posix::fail("signalling process " + std::to_string(processId));
   }
 }
 

@@ -2,7 +2,7 @@
 // learns from Linux's /proc, and a /bin/sh of its own needs a mount namespace; elsewhere no
 // session can be had.
 #include <fcntl.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and signal are POSIX's
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): realpath
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -285,16 +285,16 @@ struct TerminalSession::Impl {
     try {
       for (int round = 0; lifeline && round < 100; ++round) {
         for (const pid_t holder : holdersOf(lifelineName)) {
-          static_cast<void>(kill(holder, SIGKILL));
+          static_cast<void>(posix::signalProcess(holder, SIGKILL));
         }
         static_cast<void>(
             waitUntilEveryProcessHasEnded(Clock::now() + std::chrono::milliseconds(50)));
       }
     } catch (...) {
-      static_cast<void>(kill(shell, SIGKILL));
+      static_cast<void>(posix::signalProcess(shell, SIGKILL));
     }
     master.reset();
-    static_cast<void>(posix::reap(shell));
+    static_cast<void>(posix::reapQuietly(shell));
     reaped = true;
   }
 };
@@ -358,8 +358,8 @@ void TerminalSession::signalProcess(pid_t process, int signalNumber) {
   if (!impl_->ofTheRun(process)) {
     throw std::runtime_error("process " + std::to_string(process) + " is not of the run");
   }
-  if (kill(process, signalNumber) != 0) {
-    posix::fail("kill");
+  if (!posix::signalProcess(process, signalNumber)) {
+    posix::fail("signalling process " + std::to_string(process));
   }
 }
 
@@ -369,8 +369,8 @@ void TerminalSession::signalGroup(pid_t group, int signalNumber) {
                    [group](pid_t holder) { return getpgid(holder) == group; })) {
     throw std::runtime_error("group " + std::to_string(group) + " is not of the run");
   }
-  if (kill(-group, signalNumber) != 0) {
-    posix::fail("kill");
+  if (!posix::signalGroup(group, signalNumber)) {
+    posix::fail("signalling group " + std::to_string(group));
   }
 }
 

@@ -10,7 +10,6 @@
 #include <termios.h>
 
 #include <chrono>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -31,22 +30,10 @@ inline constexpr std::chrono::milliseconds kKeyGap{30};
 // hang fails. `sleep 30`, interrupted, must end well before it would on its own.
 inline constexpr std::chrono::milliseconds kTerminalPatience{10'000};
 
-// The prompt as the shipped PAUSE writes it, read from the script, so that the script is its one
-// source: the text of the first printf after `prompt() {`.
+// The prompt, trailing space included, as a user sees it after the transcript: Windows' PAUSE's
+// own words. Written here rather than read from the script, so that a prompt changed there shows.
 inline const std::string& pausePrompt() {
-  static const std::string prompt = [] {
-    std::ifstream script(std::string(TOOLS_DIR) + "/PAUSE");
-    bool inPrompt = false;
-    for (std::string line; std::getline(script, line);) {
-      inPrompt = inPrompt || line.rfind("prompt() {", 0) == 0;
-      const std::size_t start = line.find("printf '");
-      if (inPrompt && start != std::string::npos) {
-        const std::size_t text = start + std::string("printf '").size();
-        return line.substr(text, line.find('\'', text) - text);
-      }
-    }
-    throw std::runtime_error("no prompt in " TOOLS_DIR "/PAUSE");
-  }();
+  static const std::string prompt = "Press any key to continue . . . ";
   return prompt;
 }
 

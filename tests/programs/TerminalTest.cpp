@@ -536,4 +536,81 @@ INSTANTIATE_TEST_SUITE_P(Pause, PauseAloneTest,
                                             ::testing::ValuesIn(keyEndings())),
                          (demo_test::nameOfPair<Shell, Ending>));
 
+// A signal to the pause alone ends it with the status a shell gives for that signal: 128 plus its
+// number. A program around the pause ignores its status, so only the pause as the job shows one
+// signal reported with another's.
+class PauseSignalledTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>> {};
+
+TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
+  const auto& [shell, ending] = GetParam();
+  const PauseUnder pause(shell, false);
+  skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
+  TerminalLaunch launch;
+  launch.program = pause.script();
+  const TerminalOutcome outcome = endThePause(launch, "", ending, pause);
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signalNumber;
+  EXPECT_EQ(outcome.status, 128 + ending.signalNumber);
+}
+
+std::vector<Ending> signalsToThePause() {
+  std::vector<Ending> signals;
+  for (const Ending& ending : demo_test::signalEndings()) {
+    if (ending.way == Way::kSignalToPause) {
+      signals.push_back(ending);
+    }
+  }
+  return signals;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pause, PauseSignalledTest,
+                         ::testing::Combine(::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(signalsToThePause())),
+                         (demo_test::nameOfPair<Shell, Ending>));
+
+// A key typed three times the pause's tenth of a second of quiet after the drain's read began.
+constexpr std::chrono::milliseconds kLateKeyGap{300};
+
+// The drain ends once the input has been quiet for a tenth of a second, so a key typed well after
+// the first is the shell's. The gap counts from a moment when the drain's read is seen waiting (the
+// mode is looked at first, so the reader seen is not the first key's), or the drain is seen over:
+// however late the pause reaches its drain, the key comes a gap after its read began. Under load
+// the gap only grows.
+class PauseDrainTest : public ::testing::TestWithParam<Shell> {};
+
+TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
+  const Shell& shell = GetParam();
+  const PauseUnder pause(shell, false);
+  skipIfMissing(shell, pause);
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
+  }
+  TerminalLaunch launch;
+  launch.program = pause.script();
+  launch.path = pause.path();
+  launch.patience = kTerminalPatience;
+  TerminalJob job(launch);
+  ASSERT_TRUE(job.waitFor(demo_test::pausePrompt())) << job.output();
+  const pid_t group = getpgid(pause.pid());
+  demo_test::expectWaitingForAKey(job, group);
+  job.type("a");
+  EXPECT_TRUE(demo_test::eventually(
+      [&job] { return demo_test::drains(job.terminalReads()) || !job.running(); }));
+  EXPECT_TRUE(demo_test::eventually([&job, group] {
+    return !demo_test::kSeesWhatProcessesWait || !demo_test::drains(job.terminalReads()) ||
+           demo_test::readerWaits(group);
+  }));
+  std::this_thread::sleep_for(kLateKeyGap);
+  job.type("b");
+  const TerminalOutcome outcome = job.finish();
+  demo_test::expectCleanExit(outcome);
+  EXPECT_TRUE(outcome.terminalModeKept);
+  EXPECT_EQ(outcome.unreadInput, "b") << "the drain took a key typed long after the first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pause, PauseDrainTest, ::testing::ValuesIn(kShells),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 }  // namespace

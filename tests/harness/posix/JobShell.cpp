@@ -1,6 +1,6 @@
 #include "harness/posix/JobShell.h"
 
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX's
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +68,7 @@ bool reportStop(const ChildPlan& plan, const siginfo_t& stop) {
     return false;
   }
   static_cast<void>(tcsetpgrp(STDIN_FILENO, stop.si_pid));
-  static_cast<void>(kill(-stop.si_pid, SIGCONT));
+  static_cast<void>(signalGroup(stop.si_pid, SIGCONT));
   return true;
 }
 
@@ -105,8 +105,8 @@ void reportJobUntilItEnds(const ChildPlan& plan, pid_t job, const termios& shell
   char ignored = 0;
   while (read(plan.control, &ignored, 1) > 0) {
   }
-  static_cast<void>(kill(-job, SIGKILL));
-  static_cast<void>(reap(job));
+  static_cast<void>(signalGroup(job, SIGKILL));
+  static_cast<void>(reapQuietly(job));
   _exit(0);
 }
 

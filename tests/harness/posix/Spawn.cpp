@@ -1,6 +1,6 @@
 #include "harness/posix/Spawn.h"
 
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX's, not C++'s
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction and kill are POSIX's
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "harness/Scratch.h"
@@ -77,6 +78,15 @@ bool resetSignals() {
 bool noCoreFiles() {
   const rlimit noCore{0, 0};
   return setrlimit(RLIMIT_CORE, &noCore) == 0;
+}
+
+// Only a wait that found the child gives a status.
+bool waitForEnd(pid_t pid, int* waitStatus) noexcept {
+  pid_t waited = -1;
+  do {
+    waited = waitpid(pid, waitStatus, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == pid;
 }
 
 }  // namespace
@@ -245,11 +255,30 @@ Ending endingOf(int waitStatus) {
   return ending;
 }
 
+bool reapQuietly(pid_t pid) noexcept { return waitForEnd(pid, nullptr); }
+
 int reap(pid_t pid) {
   int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+  if (!waitForEnd(pid, &waitStatus)) {
+    fail("waiting for process " + std::to_string(pid));
   }
   return waitStatus;
+}
+
+bool signalProcess(pid_t process, int signalNumber) noexcept {
+  if (process <= 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return kill(process, signalNumber) == 0;
+}
+
+bool signalGroup(pid_t group, int signalNumber) noexcept {
+  if (group <= 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return kill(-group, signalNumber) == 0;
 }
 
 }  // namespace demo_test::posix

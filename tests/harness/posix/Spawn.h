@@ -130,8 +130,20 @@ struct Ending {
 };
 Ending endingOf(int waitStatus);
 
-// Waits for our child `pid` to end, and gives its wait status.
+// Waits for our child `pid` to end, and gives its wait status. Throws if the wait fails (no child
+// of ours has that id, or it was reaped before): such a wait has no status, and one taken as 0
+// would read as a clean exit.
 int reap(pid_t pid);
+// The same where a failure has no one to tell (a destructor, the forked job-control shell): only
+// waits, and says whether the wait found the child.
+bool reapQuietly(pid_t pid) noexcept;
+
+// kill() for one process, or every process of one group, of the run: an id that is not positive
+// is refused, with EINVAL, before any signal. kill() would take 0 for the caller's own group and
+// -1 for every process it may signal, and a group -1 (a job never reported) would become
+// kill(1, ...): as root, init. False if refused or if kill() fails, with errno set.
+bool signalProcess(pid_t process, int signalNumber) noexcept;
+bool signalGroup(pid_t group, int signalNumber) noexcept;
 
 }  // namespace demo_test::posix
 
