@@ -5,9 +5,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "FloatBits.h"
+#include "HandledOnlyByAddress.h"
 #include "TextFields.h"
 #include "film/Film.h"
 

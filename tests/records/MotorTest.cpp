@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "AddressOnly.h"
 #include "CoutCapture.h"
+#include "HandledOnlyByAddress.h"
 #include "TextFields.h"
 #include "motor/Motor.h"
 
