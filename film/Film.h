@@ -27,18 +27,18 @@ class Film {
   // Text getters hand out the record's own buffer, valid while the record lives.
   char* getJudulFilm() { return judulFilm.data(); }
   const char* getJudulFilm() const { return judulFilm.data(); }
-  // A title longer than kJudulCapacity - 1 characters is cut to fit.
+  // A title longer than kJudulCapacity - 1 characters (below) is cut to fit.
   void setJudulFilm(const char* judul) { judulFilm.assign(judul); }
 
   char* getGenre() { return genre.data(); }
   const char* getGenre() const { return genre.data(); }
-  // A genre longer than kGenreCapacity - 1 characters is cut to fit.
+  // A genre longer than kGenreCapacity - 1 characters (below) is cut to fit.
   void setGenre(const char* teks) { genre.assign(teks); }
 
   float getHarga() const { return harga; }
   void setHarga(float nilai) { harga = nilai; }
 
-  // Each text's buffer, its terminator included.
+  // How many chars each text buffer holds, counting the terminating '\0'.
   static constexpr std::size_t kJudulCapacity = 30;
   static constexpr std::size_t kGenreCapacity = 16;
 

@@ -30,12 +30,12 @@ class motor {
   // Text getters hand out the record's own buffer, valid while the record lives.
   char* getMerek() { return merek.data(); }
   const char* getMerek() const { return merek.data(); }
-  // A brand longer than kMerekCapacity - 1 characters is cut to fit.
+  // A brand longer than kMerekCapacity - 1 characters (below) is cut to fit.
   void setMerek(const char* teks) { merek.assign(teks); }
 
   char* getWarna() { return warna.data(); }
   const char* getWarna() const { return warna.data(); }
-  // A colour longer than kWarnaCapacity - 1 characters is cut to fit.
+  // A colour longer than kWarnaCapacity - 1 characters (below) is cut to fit.
   void setWarna(const char* teks) { warna.assign(teks); }
 
   // Names the type code (1 MATIC, 2 GIGI, anything else SPORT) into the record's own buffer and
@@ -51,7 +51,7 @@ class motor {
     return jenis.data();
   }
 
-  // Each text's buffer, its terminator included.
+  // How many chars each text buffer holds, counting the terminating '\0'.
   static constexpr std::size_t kMerekCapacity = 15;
   static constexpr std::size_t kWarnaCapacity = 15;
   static constexpr std::size_t kJenisCapacity = 8;  // the longest name, "MATIC" or "SPORT", fits

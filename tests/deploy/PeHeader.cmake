@@ -4,7 +4,7 @@
 #   demo_read_pe_header(file.exe machine subsystem)
 # The header's layout is Windows' own, the same for 32-bit and 64-bit programs up to the field
 # read last: at 0x3C the offset of the "PE\0\0" signature; 4 bytes on, the machine; 24 bytes on,
-# the optional header, whose 68th byte starts the subsystem.
+# the optional header, with the subsystem at its offset 68 (its 69th byte).
 
 # The unsigned little-endian number of `length` bytes at `offset`.
 function(demo_read_le file offset length out)

@@ -5,10 +5,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "FloatBits.h"
-#include "TextFields.h"
+#include "HandledOnlyByAddress.h"
 #include "film/Film.h"
 
 namespace {
@@ -20,20 +19,6 @@ static_assert(demo_test::HandledOnlyByAddress<Film>::value);
 
 constexpr const char* kCreated = "Objek dari class film sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class film sudah dihancurkan!\n";
-
-// The title holds 29 characters; the genre's buffer may hold 15 to 18 bytes, and holds 16.
-constexpr demo_test::TextField<Film> kTextFields[] = {
-    {"judul",
-     Film::kJudulCapacity,
-     {30, 30, 30},
-     [](Film& film, const char* text) { film.setJudulFilm(text); },
-     [](Film& film) -> char* { return film.getJudulFilm(); }},
-    {"genre",
-     Film::kGenreCapacity,
-     {15, 18, 16},
-     [](Film& film, const char* text) { film.setGenre(text); },
-     [](Film& film) -> char* { return film.getGenre(); }},
-};
 
 class FilmTest : public ::testing::Test {
  protected:
@@ -98,12 +83,6 @@ TEST_F(FilmTest, PriceRoundTripsExactly) {
   }
 }
 
-TEST_F(FilmTest, EachTextKeepsItsChosenCapacity) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectCapacity(film, field);
-  }
-}
-
 TEST_F(FilmTest, EmptyTextsRoundTrip) {
   film.setJudulFilm("Sang Pemimpi");
   film.setGenre("Drama");
@@ -111,24 +90,6 @@ TEST_F(FilmTest, EmptyTextsRoundTrip) {
   film.setGenre("");
   EXPECT_STREQ(film.getJudulFilm(), "");
   EXPECT_STREQ(film.getGenre(), "");
-}
-
-TEST_F(FilmTest, EarlierTextAddressShowsTheNewText) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectKeptAddressShowsTheNewText(film, field);
-  }
-}
-
-TEST_F(FilmTest, TextFromItsOwnBufferComesOutShifted) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTextFromItsOwnBufferShifts(film, field);
-  }
-}
-
-TEST_F(FilmTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(film, field);
-  }
 }
 
 // Overlong texts are cut to the buffer and must not spill into the fields beside them.

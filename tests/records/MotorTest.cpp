@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "AddressOnly.h"
 #include "CoutCapture.h"
+#include "HandledOnlyByAddress.h"
 #include "TextFields.h"
 #include "motor/Motor.h"
 
@@ -19,21 +19,9 @@ static_assert(demo_test::HandledOnlyByAddress<motor>::value);
 constexpr const char* kCreated = "Konstruktor motor dijalankan!\n\n";
 constexpr const char* kDestroyed = "Destruktor motor sudah dijalankan!";
 
-// Brand and colour hold 14 characters each.
-constexpr demo_test::TextField<motor> kTextFields[] = {
-    {"merek",
-     motor::kMerekCapacity,
-     {15, 15, 15},
-     [](motor& rec, const char* text) { rec.setMerek(text); },
-     [](motor& rec) -> char* { return rec.getMerek(); }},
-    {"warna",
-     motor::kWarnaCapacity,
-     {15, 15, 15},
-     [](motor& rec, const char* text) { rec.setWarna(text); },
-     [](motor& rec) -> char* { return rec.getWarna(); }},
-};
 // The type name's buffer may hold 7 to 10 bytes, and holds 8. Only the names reach it, so its
-// capacity shows only in the constant.
+// capacity shows only in the constant; the other texts' capacities are checked with every
+// record's texts.
 constexpr demo_test::Capacity kJenisCapacity{7, 10, 8};
 
 class MotorTest : public ::testing::Test {
@@ -107,29 +95,8 @@ TEST_F(MotorTest, CodeRoundTrips) {
   }
 }
 
-TEST_F(MotorTest, EachTextKeepsItsChosenCapacity) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectCapacity(rec, field);
-  }
+TEST(MotorCapacity, TypeNameKeepsItsChosenCapacity) {
   demo_test::expectDeclared("jenis", motor::kJenisCapacity, kJenisCapacity);
-}
-
-TEST_F(MotorTest, EarlierTextAddressShowsTheNewText) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectKeptAddressShowsTheNewText(rec, field);
-  }
-}
-
-TEST_F(MotorTest, TextFromItsOwnBufferComesOutShifted) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTextFromItsOwnBufferShifts(rec, field);
-  }
-}
-
-TEST_F(MotorTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(rec, field);
-  }
 }
 
 TEST_F(MotorTest, BrandAndColourAreIndependent) {

@@ -7,10 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "AddressOnly.h"
 #include "CoutCapture.h"
 #include "FloatBits.h"
-#include "TextFields.h"
+#include "HandledOnlyByAddress.h"
 #include "pegawai/Pegawai.h"
 
 namespace {
@@ -21,20 +20,6 @@ static_assert(demo_test::HandledOnlyByAddress<Pegawai>::value);
 
 constexpr const char* kCreated = "Objek dari class pegawai sudah dibuat!\n";
 constexpr const char* kDestroyed = "Objek dari class pegawai sudah dihancurkan!\n";
-
-// The name holds 29 characters; the grade's buffer may hold 3 to 6 bytes, and holds 6.
-constexpr demo_test::TextField<Pegawai> kTextFields[] = {
-    {"nama",
-     Pegawai::kNamaCapacity,
-     {30, 30, 30},
-     [](Pegawai& pegawai, const char* text) { pegawai.setnama(text); },
-     [](Pegawai& pegawai) -> char* { return pegawai.getNama(); }},
-    {"golongan",
-     Pegawai::kGolonganCapacity,
-     {3, 6, 6},
-     [](Pegawai& pegawai, const char* text) { pegawai.setGolongan(text); },
-     [](Pegawai& pegawai) -> char* { return pegawai.getGolongan(); }},
-};
 
 class PegawaiTest : public ::testing::Test {
  protected:
@@ -168,30 +153,6 @@ TEST_F(PegawaiTest, AllowanceFollowsTheGrade) {
   EXPECT_EQ(pegawai.hitungTunjangan(), 5000.0F);
   EXPECT_STREQ(pegawai.getGolongan(), "i");  // computing changed nothing
   EXPECT_EQ(pegawai.getGaji(), 10000.0F);
-}
-
-TEST_F(PegawaiTest, EachTextKeepsItsChosenCapacity) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectCapacity(pegawai, field);
-  }
-}
-
-TEST_F(PegawaiTest, EarlierTextAddressShowsTheNewText) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectKeptAddressShowsTheNewText(pegawai, field);
-  }
-}
-
-TEST_F(PegawaiTest, TextFromItsOwnBufferComesOutShifted) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTextFromItsOwnBufferShifts(pegawai, field);
-  }
-}
-
-TEST_F(PegawaiTest, SetTerminatesInsideTheBufferAfterItsLastByteIsOverwritten) {
-  for (const auto& field : kTextFields) {
-    demo_test::expectTerminatedAfterItsLastByteIsOverwritten(pegawai, field);
-  }
 }
 
 // Overlong texts are cut to the buffer and must not spill into the fields beside them. A grade

@@ -1,5 +1,5 @@
-#ifndef TESTS_ADDRESSONLY_H_
-#define TESTS_ADDRESSONLY_H_
+#ifndef TESTS_HANDLEDONLYBYADDRESS_H_
+#define TESTS_HANDLEDONLYBYADDRESS_H_
 
 #include <type_traits>
 
@@ -19,4 +19,4 @@ struct HandledOnlyByAddress {
 
 }  // namespace demo_test
 
-#endif  // TESTS_ADDRESSONLY_H_
+#endif  // TESTS_HANDLEDONLYBYADDRESS_H_
