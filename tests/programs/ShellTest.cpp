@@ -573,12 +573,6 @@ const std::vector<ShellLimit>& shellLimits() {
        {"dash"},
        {"BackgroundThenFg"},
        [](Expected& expected, const Ending&) { expected.prompts = 0; }},
-      {"Started with `&`, the pause finds the terminal in busybox's line editing mode, puts that "
-       "back, and busybox runs its later commands in it",
-       {"busyboxAsh", "busyboxSh"},
-       {"dash"},
-       {"BackgroundThenFg"},
-       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
   };
   return table;
 }
