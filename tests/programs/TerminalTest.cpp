@@ -457,7 +457,18 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  // Whether the pause learns, before it ends, that the program has gone varies for a signal to the
+  // whole job, and with it whether the pause ends its line. A hang-up or SIGTERM ends the program
+  // with the pause, and now and then reaches the pause first (about one run in seven on two busy
+  // cores, most under bash as /bin/sh); SIGQUIT ends dash as /bin/sh first, and the program then
+  // exits. This shell reports no death, so the rows in front of the real shells judge where the
+  // line end falls for a user.
+  const bool lineEndVaries = ending.way == Way::kSignalToJob && !ending.lineEditing &&
+                             (endsTheProgram(ending) || ending.signalNumber == SIGQUIT);
+  const std::string prompted = shownBefore + demo_test::pausePrompt();
+  if (!lineEndVaries || (outcome.out != prompted && outcome.out != prompted + "\r\n")) {
+    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  }
   return outcome;
 }
 
