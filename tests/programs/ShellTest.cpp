@@ -52,6 +52,8 @@ struct Interactive {
   bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
   // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
   bool jobControl = true;
+  // Its `kill` continues a stopped job that it signals, as bash's and zsh's do.
+  bool killContinues = true;
 };
 void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
 
@@ -61,12 +63,20 @@ const std::vector<Interactive>& interactiveShells() {
       {"bashPosix", {"bash", "--posix", "--norc", "--noprofile", "-i"}, true},
       {"zsh", {"zsh", "-f", "-i"}, true},
       {"mksh", {"mksh", "-i"}, true},
-      {"dash", {"dash", "-i"}, false},
+      {"dash", {"dash", "-i"}, false, true, false},
       // busybox's line editor reads in a mode like the pause's.
-      {"busyboxAsh", {"busybox", "ash", "-i"}, false},
-      {"busyboxSh", {"busybox", "sh", "-i"}, false},
-      {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
-      {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
+      {"busyboxAsh", {"busybox", "ash", "-i"}, false, true, false},
+      {"busyboxSh", {"busybox", "sh", "-i"}, false, true, false},
+      {"yashLineEditing",
+       {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"},
+       true,
+       true,
+       false},
+      {"yash",
+       {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"},
+       false,
+       true,
+       false},
       {"posh", {"posh", "-i"}, false, false},
   };
   return table;
@@ -573,12 +583,6 @@ const std::vector<ShellLimit>& shellLimits() {
        {"dash"},
        {"BackgroundThenFg"},
        [](Expected& expected, const Ending&) { expected.prompts = 0; }},
-      {"Started with `&`, the pause finds the terminal in busybox's line editing mode, puts that "
-       "back, and busybox runs its later commands in it",
-       {"busyboxAsh", "busyboxSh"},
-       {"dash"},
-       {"BackgroundThenFg"},
-       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
   };
   return table;
 }
@@ -802,11 +806,12 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
 // `kill %1` to a job stopped in the background. Where the shell's kill does not continue it
 // (dash, busybox, yash), the signal waits until something does. busybox, told to with
 // `kill -CONT %1`, now and then never shows its prompt again, so the job is continued from
-// outside.
-void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
+// outside. Where the kill continues it, the job may be gone at any moment after: a look at
+// whether it is still stopped could not tell whether a continue would still find it.
+void killTheStoppedJob(ShellAtPrompt& at, const Interactive& shell, pid_t job) {
   TerminalSession& session = at.session();
   at.run("kill %1");
-  if (memberStopped(session, job)) {
+  if (!shell.killContinues && memberStopped(session, job)) {
     session.signalGroup(job, SIGCONT);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
@@ -852,7 +857,7 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
     EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
     return false;
   }
-  killTheStoppedJob(at, job);
+  killTheStoppedJob(at, shell, job);
   return true;
 }
 
