@@ -191,8 +191,9 @@ struct Child::Impl {
   Outcome finish() {
     input.reset();
     pumpUntilEveryProcessHasEnded(deadline());
-    const posix::Ending ending = posix::endingOf(posix::reap(pid));
+    // Marked first: after a wait that failed, the id may no longer be the program's to signal.
     reaped = true;
+    const posix::Ending ending = posix::endingOf(posix::reap(pid));
     Outcome outcome;
     outcome.out = out;
     outcome.err = err;

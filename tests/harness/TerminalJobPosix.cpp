@@ -307,8 +307,9 @@ struct TerminalJob::Impl {
       static_cast<void>(posix::signalGroup(job, SIGKILL));
       static_cast<void>(posix::signalProcess(shell, SIGKILL));
     }
-    static_cast<void>(posix::reap(shell));
+    // Marked first: after a wait that failed, the id may no longer be the shell's to signal.
     reaped = true;
+    static_cast<void>(posix::reap(shell));
   }
 
   // The terminal outlives the run, because this process holds its own side. Once every process
