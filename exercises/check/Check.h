@@ -467,6 +467,17 @@ class Check {
     return all;
   }
 
+  // The blocks the program made that were deleted `times` times: 0 for those left on the heap.
+  std::vector<Made> deleted(int times) const {
+    std::vector<Made> found;
+    for (const Made& each : made()) {
+      if (blockOf(each).deletes == times) {
+        found.push_back(each);
+      }
+    }
+    return found;
+  }
+
   // "the 2nd Film made by new", and what it holds while it lives.
   std::string name(const Made& made, bool withFields) const {
     const Block& block = heap().blocks.at(made.block);

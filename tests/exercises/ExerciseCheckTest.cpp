@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,7 +48,11 @@ TEST_P(ExerciseCheckTest, WritesItsCommittedMessagesAndVerdict) {
   // DEMO_WRITE_EXERCISE_OUTPUT=1 writes the copies anew, to be read and committed.
   const char* const write = std::getenv("DEMO_WRITE_EXERCISE_OUTPUT");
   if (write != nullptr && std::string(write) == "1") {
-    std::ofstream(check.golden, std::ios::binary) << out;
+    // Each standard's test of a variant writes the same copy: each writes its own whole file, then
+    // puts it in place at once, so that none reads another's half-written one.
+    const std::string written = check.golden + "." + check.name;
+    std::ofstream(written, std::ios::binary) << out;
+    std::filesystem::rename(written, check.golden);
   }
   bool found = false;
   const std::string golden = contentsOf(check.golden, found);

@@ -44,8 +44,9 @@ std::vector<std::string> listedExercises() {
 }
 
 // One starting file: the source it is made from, and how it differs, as the lines a diff from
-// the source removes (-) and adds (+), in order. Every starting file reaches common/ from one
-// folder deeper than a program's, which is not counted as a difference.
+// the source removes (-) and adds (+), in order, each with its number in its own file. Every
+// starting file reaches common/ from one folder deeper than a program's, which is not counted as
+// a difference.
 struct StartingFile {
   const char* exercise;
   const char* file;
@@ -57,6 +58,10 @@ const std::vector<StartingFile>& startingFiles() {
   static const std::vector<StartingFile> files = {
       {"1-alamat", "Pegawai.h", "pegawai/Pegawai.h", {}},
       {"1-alamat", "main.cpp", "pegawai/main.cpp", {}},
+      {"2-missing-delete", "Motor.h", "motor/Motor.h", {}},
+      {"2-missing-delete", "main.cpp", "motor/main.cpp", {"-25:  delete rec;"}},
+      {"3-leak", "Film.h", "film/Film.h", {}},
+      {"3-leak", "main.cpp", "film/main.cpp", {"-19:  delete film;"}},
   };
   return files;
 }
@@ -71,7 +76,7 @@ std::string withDeeperCommon(std::string line) {
 }
 
 // The lines removed (-) and added (+) from `before` to `after`, in order, by a longest common
-// subsequence.
+// subsequence, each with its line's number in its own file: "-19:  delete film;".
 std::vector<std::string> diff(const std::vector<std::string>& before,
                               const std::vector<std::string>& after) {
   const std::size_t n = before.size();
@@ -91,9 +96,11 @@ std::vector<std::string> diff(const std::vector<std::string>& before,
       ++i;
       ++j;
     } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
-      edits.push_back("+" + after[j++]);
+      edits.push_back("+" + std::to_string(j + 1) + ":" + after[j]);
+      ++j;
     } else {
-      edits.push_back("-" + before[i++]);
+      edits.push_back("-" + std::to_string(i + 1) + ":" + before[i]);
+      ++i;
     }
   }
   return edits;
