@@ -62,6 +62,8 @@ const std::vector<StartingFile>& startingFiles() {
       {"2-missing-delete", "main.cpp", "motor/main.cpp", {"-25:  delete rec;"}},
       {"3-leak", "Film.h", "film/Film.h", {}},
       {"3-leak", "main.cpp", "film/main.cpp", {"-19:  delete film;"}},
+      {"5-both-alive", "Film.h", "film/Film.h", {}},
+      {"5-both-alive", "main.cpp", "film/main.cpp", {}},
   };
   return files;
 }
