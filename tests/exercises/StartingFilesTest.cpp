@@ -64,6 +64,8 @@ const std::vector<StartingFile>& startingFiles() {
       {"3-leak", "main.cpp", "film/main.cpp", {"-19:  delete film;"}},
       {"5-both-alive", "Film.h", "film/Film.h", {}},
       {"5-both-alive", "main.cpp", "film/main.cpp", {}},
+      {"6-unique-ptr", "Pegawai.h", "pegawai/Pegawai.h", {}},
+      {"6-unique-ptr", "main.cpp", "pegawai/main.cpp", {}},
   };
   return files;
 }
