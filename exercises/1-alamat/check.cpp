@@ -16,13 +16,7 @@ CHECK_MEMBER(HasSetAlamat, setAlamat(std::declval<const char*>()));
 CHECK_MEMBER(HasGetAlamat, getAlamat());
 CHECK_CONST_MEMBER(HasConstGetAlamat, getAlamat());
 
-// Whether getAlamat() hands out text, on a const Pegawai.
-template <typename T, typename = void>
-struct GetAlamatGivesText : std::false_type {};
-template <typename T>
-struct GetAlamatGivesText<
-    T, typename std::enable_if<std::is_convertible<decltype(std::declval<const T&>().getAlamat()),
-                                                   const char*>::value>::type> : std::true_type {};
+CHECK_CONST_MEMBER_GIVES(GetAlamatGivesText, getAlamat(), const char*);
 
 std::vector<std::string> transcriptHint(const check::Check&, const check::Mismatch& mismatch) {
   if (mismatch.number != 4) {

@@ -344,6 +344,14 @@ struct Made {
   struct Trait : std::false_type {};     \
   template <typename T>                  \
   struct Trait<T, decltype(static_cast<void>(std::declval<const T&>().call))> : std::true_type {}
+// And whether what the call on a const T gives converts to Type.
+#define CHECK_CONST_MEMBER_GIVES(Trait, call, Type)                                 \
+  template <typename T, typename = void>                                            \
+  struct Trait : std::false_type {};                                                \
+  template <typename T>                                                             \
+  struct Trait<T, typename std::enable_if<std::is_convertible<                      \
+                      decltype(std::declval<const T&>().call), Type>::value>::type> \
+      : std::true_type {}
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
 // One member a task names: how it is written, whether it is there, and what to do if it is not.
@@ -487,8 +495,10 @@ class Check {
       return text.str();
     }
     std::string text = "the " + ordinal(made.nth) + " " + made.kind->name + " made by new";
-    if (withFields && block.deletes == 0) {
-      text += " (" + made.kind->fields(block.address) + ")";
+    const std::string fields =
+        withFields && block.deletes == 0 ? made.kind->fields(block.address) : std::string();
+    if (!fields.empty()) {
+      text += " (" + fields + ")";
     }
     return text;
   }

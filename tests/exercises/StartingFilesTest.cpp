@@ -62,6 +62,8 @@ const std::vector<StartingFile>& startingFiles() {
       {"2-missing-delete", "main.cpp", "motor/main.cpp", {"-25:  delete rec;"}},
       {"3-leak", "Film.h", "film/Film.h", {}},
       {"3-leak", "main.cpp", "film/main.cpp", {"-19:  delete film;"}},
+      {"4-buku", "Buku.h", nullptr, {}},
+      {"4-buku", "main.cpp", nullptr, {}},
       {"5-both-alive", "Film.h", "film/Film.h", {}},
       {"5-both-alive", "main.cpp", "film/main.cpp", {}},
       {"6-unique-ptr", "Pegawai.h", "pegawai/Pegawai.h", {}},
@@ -149,7 +151,9 @@ TEST(Exercises, StartingFilesDifferFromTheirSourcesOnlyAsTheExerciseSays) {
     std::set<std::string> present;
     for (const fs::directory_entry& entry : fs::directory_iterator(exercisesDir() / exercise)) {
       const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name != "README.md" && name != "check.cpp") {
+      // A folder's own .clang-tidy is for the checks' lint, not for the learner.
+      if (entry.is_regular_file() && name != "README.md" && name != "check.cpp" &&
+          name != ".clang-tidy") {
         present.insert(name);
       }
     }
