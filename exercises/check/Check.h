@@ -45,7 +45,7 @@ namespace check {
 
 // What the check knows of one block the program made.
 struct Block {
-  const void* address;
+  void* address;
   std::size_t size;
   bool array;        // made by new[]
   int deletes;       // how many times delete was given it
@@ -442,6 +442,27 @@ class Check {
     std::cout << "\nAll " << number - 1 << " stages passed. Well done!\n";
     return 0;
   }
+
+  // Gives back what the check kept: each block the program deleted, and each record it left. A
+  // block of another kind that it left may still be in use by the library, so it stays.
+  ~Check() {
+    if (!ran_) {
+      return;
+    }
+    Heap& h = heap();
+    for (const Made& each : made()) {
+      const Block& block = blockOf(each);
+      if (block.deletes > 0 || each.kind != nullptr) {
+        std::free(
+            block.address);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+      }
+    }
+    h.count = 0;
+  }
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+  Check(Check&&) = delete;
+  Check& operator=(Check&&) = delete;
 
   // The learner's program, run once, the first time a stage asks.
   const Run& programRun() const {
