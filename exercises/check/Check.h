@@ -453,8 +453,8 @@ class Check {
     for (const Made& each : made()) {
       const Block& block = blockOf(each);
       if (block.deletes > 0 || each.kind != nullptr) {
-        std::free(
-            block.address);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+        // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+        std::free(block.address);
       }
     }
     h.count = 0;
