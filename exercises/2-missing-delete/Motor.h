@@ -11,13 +11,8 @@
 // the destructor's line is left open for whatever is written next.
 class motor {
  public:
-  static constexpr std::size_t kMerekCapacity = 15;
-  static constexpr std::size_t kWarnaCapacity = 15;
-  static constexpr std::size_t kJenisCapacity = 8;  // the longest name, "MATIC" or "SPORT", fits
-
   // Stores every argument, so no field is ever left unset; the type name is normally filled by
   // jenisMotor().
-  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's fixed interface
   motor(int kode, const char* teksMerek, const char* teksWarna, const char* teksJenis) {
     setKodeMotor(kode);
     setMerek(teksMerek);
@@ -29,24 +24,18 @@ class motor {
   // No line end: the line stays open for whatever comes next.
   ~motor() { std::cout << "Destruktor motor sudah dijalankan!"; }
 
-  // A copy would be born without its announcement; the record is handled only by address.
-  motor(const motor&) = delete;
-  motor& operator=(const motor&) = delete;
-  motor(motor&&) = delete;
-  motor& operator=(motor&&) = delete;
-
   int getKodeMotor() const { return kodeMotor; }
   void setKodeMotor(int kode) { kodeMotor = kode; }
 
   // Text getters hand out the record's own buffer, valid while the record lives.
   char* getMerek() { return merek.data(); }
   const char* getMerek() const { return merek.data(); }
-  // A brand longer than kMerekCapacity - 1 characters is cut to fit.
+  // A brand longer than kMerekCapacity - 1 characters (below) is cut to fit.
   void setMerek(const char* teks) { merek.assign(teks); }
 
   char* getWarna() { return warna.data(); }
   const char* getWarna() const { return warna.data(); }
-  // A colour longer than kWarnaCapacity - 1 characters is cut to fit.
+  // A colour longer than kWarnaCapacity - 1 characters (below) is cut to fit.
   void setWarna(const char* teks) { warna.assign(teks); }
 
   // Names the type code (1 MATIC, 2 GIGI, anything else SPORT) into the record's own buffer and
@@ -61,6 +50,17 @@ class motor {
     }
     return jenis.data();
   }
+
+  // How many chars each text buffer holds, counting the terminating '\0'.
+  static constexpr std::size_t kMerekCapacity = 15;
+  static constexpr std::size_t kWarnaCapacity = 15;
+  static constexpr std::size_t kJenisCapacity = 8;  // the longest name, "MATIC" or "SPORT", fits
+
+  // A copy would be born without its announcement; the record is handled only by address.
+  motor(const motor&) = delete;
+  motor& operator=(const motor&) = delete;
+  motor(motor&&) = delete;
+  motor& operator=(motor&&) = delete;
 
  private:
   int kodeMotor = 0;                       // motorcycle code

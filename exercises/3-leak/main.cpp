@@ -5,7 +5,6 @@
 
 int main() {
   // Plain new and delete: the lifetime of each record is what this program shows.
-  // NOLINTBEGIN(cppcoreguidelines-owning-memory)
   auto* film = new Film(0, "", "", 0.0F);
   film->setKodeFilm(1);
   film->setJudulFilm("Sang Pemimpi");
@@ -20,7 +19,6 @@ int main() {
   // A second record, made and destroyed at once.
   film = new Film(0, "", "", 0.0F);
   delete film;
-  // NOLINTEND(cppcoreguidelines-owning-memory)
 
   std::cout << std::endl;
   pauseConsole();

@@ -59,9 +59,9 @@ const std::vector<StartingFile>& startingFiles() {
       {"1-alamat", "Pegawai.h", "pegawai/Pegawai.h", {}},
       {"1-alamat", "main.cpp", "pegawai/main.cpp", {}},
       {"2-missing-delete", "Motor.h", "motor/Motor.h", {}},
-      {"2-missing-delete", "main.cpp", "motor/main.cpp", {"-25:  delete rec;"}},
+      {"2-missing-delete", "main.cpp", "motor/main.cpp", {"-24:  delete rec;"}},
       {"3-leak", "Film.h", "film/Film.h", {}},
-      {"3-leak", "main.cpp", "film/main.cpp", {"-19:  delete film;"}},
+      {"3-leak", "main.cpp", "film/main.cpp", {"-18:  delete film;"}},
       {"4-buku", "Buku.h", nullptr, {}},
       {"4-buku", "main.cpp", nullptr, {}},
       {"5-both-alive", "Film.h", "film/Film.h", {}},
@@ -82,7 +82,7 @@ std::string withDeeperCommon(std::string line) {
 }
 
 // The lines removed (-) and added (+) from `before` to `after`, in order, by a longest common
-// subsequence, each with its line's number in its own file: "-19:  delete film;".
+// subsequence, each with its line's number in its own file: "-18:  delete film;".
 std::vector<std::string> diff(const std::vector<std::string>& before,
                               const std::vector<std::string>& after) {
   const std::size_t n = before.size();

@@ -5,7 +5,6 @@
 
 int main() {
   // Plain new and delete: the lifetime of each record is what this program shows.
-  // NOLINTBEGIN(cppcoreguidelines-owning-memory)
   auto* pegawai = new Pegawai(0, "", "", 0.0F);
   pegawai->setNIP(101);
   pegawai->setnama("Gemo");
@@ -26,7 +25,6 @@ int main() {
   // A second record, made and destroyed at once.
   pegawai = new Pegawai(0, "", "", 0.0F);
   delete pegawai;
-  // NOLINTEND(cppcoreguidelines-owning-memory)
 
   std::cout << std::endl;
   pauseConsole();

@@ -5,7 +5,6 @@
 
 int main() {
   // Plain new and delete: the lifetime of each record is what this program shows.
-  // NOLINTBEGIN(cppcoreguidelines-owning-memory)
   auto* rec = new motor(0, "", "", "");
   rec->setKodeMotor(1);
   rec->setMerek("HONDA");
@@ -23,7 +22,6 @@ int main() {
   // A second record, made and destroyed at once; its destructor's line stays open for the pause.
   rec = new motor(0, "", "", "");
   delete rec;
-  // NOLINTEND(cppcoreguidelines-owning-memory)
 
   pauseConsole();
   return 0;

@@ -15,7 +15,6 @@ class Buku {
   static constexpr std::size_t kPengarangCapacity = 30;
 
   // Stores every argument through its setter, so no field is ever left unset.
-  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the record's fixed interface
   Buku(int kode, const char* teksJudul, const char* teksPengarang, float nilaiHarga) {
     setKodeBuku(kode);
     setJudul(teksJudul);

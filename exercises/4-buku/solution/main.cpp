@@ -5,7 +5,6 @@
 
 int main() {
   // Plain new and delete: the lifetime of each record is what this program shows.
-  // NOLINTBEGIN(cppcoreguidelines-owning-memory)
   auto* buku = new Buku(0, "", "", 0.0F);
   buku->setKodeBuku(7);
   buku->setJudul("Laskar Pelangi");
@@ -21,7 +20,6 @@ int main() {
   // A second record, made and destroyed at once.
   buku = new Buku(0, "", "", 0.0F);
   delete buku;
-  // NOLINTEND(cppcoreguidelines-owning-memory)
 
   std::cout << std::endl;
   pauseConsole();
