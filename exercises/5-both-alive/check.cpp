@@ -1,6 +1,6 @@
 // The check of exercise 5: both records alive at once. It builds your main.cpp and Film.h into
 // itself, runs your program and marks it in stages. Build it alone, from this folder:
-//   g++ check.cpp -o check
+//   g++ check.cpp -o check && ./check
 #include "../check/Check.h"
 
 // Your program, with its main renamed so that the check's own main runs it.

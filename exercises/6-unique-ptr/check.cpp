@@ -1,7 +1,7 @@
 // The check of exercise 6: std::unique_ptr in place of new and delete. It builds your main.cpp
 // and Pegawai.h into itself, runs your program and marks it in stages. Build it alone, from this
 // folder:
-//   g++ check.cpp -o check
+//   g++ check.cpp -o check && ./check
 #include "../check/Check.h"
 // The record first, so that the check can tell which of its deletes a std::unique_ptr makes.
 #include "Pegawai.h"
