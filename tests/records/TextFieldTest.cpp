@@ -172,7 +172,8 @@ class TextFieldTest : public ::testing::Test {
 };
 
 using Records = ::testing::Types<FilmFields, MotorFields, PegawaiFields>;
-TYPED_TEST_SUITE(TextFieldTest, Records);
+// The empty argument is the default name generator: pedantic C++17 wants one given.
+TYPED_TEST_SUITE(TextFieldTest, Records, );
 
 TYPED_TEST(TextFieldTest, EachTextKeepsItsChosenCapacity) {
   for (const auto& field : TypeParam::kTextFields) {
