@@ -36,6 +36,34 @@ std::vector<std::string> transcriptHint(const check::Check&, const check::Mismat
                      ", then a line end.");
 }
 
+// The address is copied and cut to fit, as the task asks. Tried only once the members are
+// there, so that the check builds without them.
+// NOLINTNEXTLINE(misc-redundant-expression): every trait is false until its member is written
+const bool kComplete = HasSetAlamat<Pegawai>::value && HasConstGetAlamat<Pegawai>::value &&
+                       GetAlamatGivesText<Pegawai>::value;
+
+template <typename Record>
+std::vector<std::string> interfaceOf(std::false_type) {
+  return {};
+}
+
+template <typename Record>
+std::vector<std::string> interfaceOf(std::true_type) {
+  Record pegawai(0, "", "", 0.0F);
+  const check::TextField alamat = {
+      "setAlamat()",
+      "getAlamat()",
+      40,
+      [&pegawai](const char* teks) { pegawai.setAlamat(teks); },
+      [&pegawai]() { return pegawai.getAlamat(); },
+      "setAlamat() copies the text into the record's own demo::TextBuffer<kAlamatCapacity>, "
+      "with alamat.assign(teks), as setnama() does; a pointer kept is the caller's, which may "
+      "change or go.",
+      "an address too long is cut to fit: alamat.assign(teks) does it, in a buffer of "
+      "kAlamatCapacity, 40."};
+  return check::checkTextField(alamat);
+}
+
 }  // namespace
 
 int main() {
@@ -57,6 +85,10 @@ int main() {
        "getAlamat() must return the address as text: const char*."},
   };
   check.members("Pegawai has setAlamat() and getAlamat()", members);
+  check.stage("the record works as its interface says", []() {
+    return check::aside(
+        []() { return interfaceOf<Pegawai>(std::integral_constant<bool, kComplete>()); });
+  });
   check.transcript(std::string("Objek dari class pegawai sudah dibuat!\n"
                                "101\n"
                                "Gemo\n") +

@@ -40,6 +40,68 @@ std::vector<std::string> transcriptHint(const check::Check&, const check::Mismat
   return check::hint("the output is the task's, line for line.");
 }
 
+// What the README promises of Buku: the constructor stores what it is given, and each text
+// setter copies and cuts to fit. Tried only once the members are there, so that the check builds
+// without them.
+// NOLINTNEXTLINE(misc-redundant-expression): every trait is false until its member is written
+const bool kComplete = HasSetKodeBuku<Buku>::value && HasGetKodeBuku<Buku>::value &&
+                       HasSetJudul<Buku>::value && HasGetJudul<Buku>::value &&
+                       HasSetPengarang<Buku>::value && HasGetPengarang<Buku>::value &&
+                       HasSetHarga<Buku>::value && HasGetHarga<Buku>::value;
+
+template <typename Record>
+std::vector<std::string> interfaceOf(std::false_type) {
+  return {};
+}
+
+template <typename Record>
+std::vector<std::string> interfaceOf(std::true_type) {
+  std::vector<std::string> message;
+  {
+    const Record made(3, "Bumi Manusia", "Pramoedya", 125.5F);
+    std::ostringstream held;
+    held << "kode " << made.getKodeBuku() << ", judul " << check::shown(made.getJudul())
+         << ", pengarang " << check::shown(made.getPengarang()) << ", harga " << made.getHarga();
+    const std::string expected =
+        R"(kode 3, judul "Bumi Manusia", pengarang "Pramoedya", harga 125.5)";
+    if (held.str() != expected) {
+      message.emplace_back(
+          "Buku(3, \"Bumi Manusia\", \"Pramoedya\", 125.5F) should hold what it "
+          "was given:");
+      message.push_back("  expected: " + expected);
+      message.push_back("  actual:   " + held.str());
+      message.emplace_back(
+          "Hint: the constructor stores each argument through its setter: setKodeBuku(kode); "
+          "setJudul(judul); and so on, then announces the object.");
+      return message;
+    }
+  }
+  Record buku(0, "", "", 0.0F);
+  const std::array<check::TextField, 2> fields = {{
+      {"setJudul()", "getJudul()", 40, [&buku](const char* teks) { buku.setJudul(teks); },
+       [&buku]() { return buku.getJudul(); },
+       "setJudul() copies the text into the record's own demo::TextBuffer<kJudulCapacity>, "
+       "with judul.assign(teks); a pointer kept is the caller's, which may change or go.",
+       "a title too long is cut to fit: judul.assign(teks) does it, in a buffer of "
+       "kJudulCapacity, 40."},
+      {"setPengarang()", "getPengarang()", 30,
+       [&buku](const char* teks) { buku.setPengarang(teks); },
+       [&buku]() { return buku.getPengarang(); },
+       "setPengarang() copies the text into the record's own "
+       "demo::TextBuffer<kPengarangCapacity>, with pengarang.assign(teks); a pointer kept is "
+       "the caller's, which may change or go.",
+       "an author too long is cut to fit: pengarang.assign(teks) does it, in a buffer of "
+       "kPengarangCapacity, 30."},
+  }};
+  for (const check::TextField& field : fields) {
+    message = check::checkTextField(field);
+    if (!message.empty()) {
+      break;
+    }
+  }
+  return message;
+}
+
 const char* const kConstHint =
     "a getter changes nothing, so it is const, and returns the field: write const after its ().";
 
@@ -64,6 +126,10 @@ int main() {
       {"float getHarga() const", HasGetHarga<Buku>::value, kConstHint},
   };
   check.members("Buku has the task's getters and setters", members);
+  check.stage("the record works as its interface says", []() {
+    return check::aside(
+        []() { return interfaceOf<Buku>(std::integral_constant<bool, kComplete>()); });
+  });
   check.transcript(std::string(kMade) +
                        "\n"
                        "7\n"

@@ -20,6 +20,7 @@
 
 #include "../../common/PauseConsole.h"
 // Only after the C++11 check that PauseConsole.h makes.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -651,6 +652,86 @@ inline bool isLine(const Line* line, const std::string& text) {
   return line != nullptr && line->kind == Line::kEnded && line->text == text;
 }
 inline bool isPause(const Line* line) { return line != nullptr && line->kind == Line::kPause; }
+
+// ---------------------------------------------------------------------------------------------
+// The record alone: made and used by a stage itself, apart from the program's run.
+
+// Runs `probe` with std::cout sent to a scratch buffer, so that what the record prints is not
+// shown, and with the heap unwatched, so that the blocks it makes are not taken for the program's.
+inline std::vector<std::string> aside(const std::function<std::vector<std::string>()>& probe) {
+  std::vector<std::string> message;
+  Heap& h = heap();
+  const bool watching = h.watching;
+  {
+    std::stringbuf scratch;
+    std::streambuf* const console = std::cout.rdbuf(&scratch);
+    h.watching = false;
+    try {
+      message = probe();
+    } catch (...) {
+      message.emplace_back("Your record ended with an exception when the check used it.");
+    }
+    std::cout.flush();
+    std::cout.rdbuf(console);
+  }
+  h.watching = watching;
+  return message;
+}
+
+// A text as a message shows it, a null pointer too.
+inline std::string shown(const char* text) {
+  return text == nullptr ? std::string("a null pointer") : visible(text);
+}
+
+// One text field of a record, as a stage tries it.
+struct TextField {
+  std::string setter;    // as messages name it, such as "setJudul()"
+  std::string getter;    // such as "getJudul()"
+  std::size_t capacity;  // the task's, terminator included
+  std::function<void(const char*)> set;
+  std::function<const char*()> get;
+  std::string copyHint;  // what to do when the setter keeps the caller's pointer
+  std::string cutHint;   // what to do when a text too long is not cut to fit
+};
+
+// Whether the setter keeps a copy of its own, and cuts a text too long to capacity - 1
+// characters.
+inline std::vector<std::string> checkTextField(const TextField& field) {
+  std::vector<std::string> message;
+  const std::string given = "Sumber Waras";
+  std::vector<char> callers(given.begin(), given.end());
+  callers.push_back('\0');
+  field.set(callers.data());
+  std::fill(callers.begin(), callers.end() - 1, 'X');
+  const char* got = field.get();
+  if (got == nullptr || given != got) {
+    message.push_back(field.setter + " was given " + visible(given) +
+                      " in the caller's array, which the caller then overwrote; " + field.getter +
+                      " should still give the text it was given:");
+    message.push_back("  expected: " + visible(given));
+    message.push_back("  actual:   " + shown(got));
+    message.push_back("Hint: " + field.copyHint);
+    return message;
+  }
+  std::string tooLong;
+  for (std::size_t i = 0; i < field.capacity + 10; ++i) {
+    tooLong += static_cast<char>('a' + static_cast<int>(i % 26));
+  }
+  field.set(tooLong.c_str());
+  got = field.get();
+  const std::string cut = tooLong.substr(0, field.capacity - 1);
+  if (got == nullptr || cut != got) {
+    std::ostringstream text;
+    text << field.setter << " was given a text of " << tooLong.size()
+         << " characters; the buffer holds " << field.capacity << " with the terminator, so "
+         << field.getter << " should give the first " << field.capacity - 1 << ":";
+    message.push_back(text.str());
+    message.push_back("  expected: " + visible(cut));
+    message.push_back("  actual:   " + shown(got));
+    message.push_back("Hint: " + field.cutHint);
+  }
+  return message;
+}
 
 }  // namespace check
 
