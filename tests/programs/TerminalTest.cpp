@@ -460,7 +460,12 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   return outcome;
 }
 
-void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
+// A row that must see the pause's processes skips where the system cannot show them.
+void skipIfMissing(const Shell& shell, const PauseUnder& pause, bool seesProcesses) {
+  if (const std::string unseen = demo_test::platform::processesUnseen();
+      seesProcesses && !unseen.empty()) {
+    GTEST_SKIP() << unseen;
+  }
   demo_test::skipIfMissing(pause.missing() ? std::string(shell.binary) + " is not installed" : "");
 }
 
@@ -469,7 +474,7 @@ class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
-  skipIfMissing(shell, pause);
+  skipIfMissing(shell, pause, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -510,7 +515,7 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, slowStty(ending));
-  skipIfMissing(shell, pause);
+  skipIfMissing(shell, pause, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -532,7 +537,7 @@ class PauseSignalledTest : public ::testing::TestWithParam<std::tuple<Shell, End
 TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause);
+  skipIfMissing(shell, pause, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -571,7 +576,7 @@ class PauseDrainTest : public ::testing::TestWithParam<Shell> {};
 TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   const Shell& shell = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause);
+  skipIfMissing(shell, pause, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
