@@ -97,6 +97,7 @@ std::optional<bool> ignores(pid_t process, int signalNumber) {
   return false;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a pipe, and where it is held
 std::optional<std::vector<pid_t>> holdersOfPipe(ino_t pipe, int fd) {
   const std::string name = "pipe:[" + std::to_string(pipe) + "]";
   std::vector<pid_t> holders;
