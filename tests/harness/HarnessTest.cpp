@@ -20,6 +20,7 @@
 #include "harness/Scratch.h"
 #include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
+#include "harness/posix/Platform.h"
 #include "harness/posix/Spawn.h"
 
 namespace {
@@ -345,11 +346,13 @@ TEST(Harness, InputThatNothingReadIsReported) {
   EXPECT_EQ(outcome.unreadInput, "second");
 }
 
-// Why a session, with a /bin/sh of its own when asked, cannot be had here. CI has every one.
+// Why a session, with a /bin/sh of its own when asked, cannot be had here. CI has every one
+// where the system can show the processes of a run; where it cannot, CI skips them too.
 std::string sessionMissing(bool ownBinSh) {
   std::string why = demo_test::TerminalSession::unavailable(ownBinSh);
+  const bool systemLacks = !demo_test::platform::processesUnseen().empty();
   // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-  if (!why.empty() && std::getenv("CI") != nullptr) {
+  if (!why.empty() && !systemLacks && std::getenv("CI") != nullptr) {
     ADD_FAILURE() << why;
   }
   return why;

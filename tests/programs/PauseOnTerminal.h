@@ -107,6 +107,14 @@ struct Ending {
 };
 inline void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
+// Whether a row must see the processes of the pause: its reader waiting in its read before a
+// signal or a stop meets it, or its job stopped, or ended, before the job is continued. Keys need
+// not: the terminal keeps them for the read, in the mode that the pause has set.
+inline bool seesTheProcesses(const Ending& ending) {
+  return ending.way != Way::kKeys && ending.way != Way::kKeysAtOnce &&
+         ending.way != Way::kStopWhileDraining;
+}
+
 // Whether the job is started with `&`.
 inline bool startsInBackground(const Ending& ending) {
   return ending.way == Way::kBackgroundThenFg || ending.way == Way::kBackgroundThenKilled;
@@ -217,7 +225,7 @@ void expectWaitingForAKey(const Terminal& terminal, pid_t pauseGroup) {
   bool reads = false;
   bool waits = false;
   EXPECT_TRUE(eventually([&] {
-    reads = !kSeesWhatProcessesWait || readerWaits(pauseGroup);
+    reads = readerWaits(pauseGroup).value_or(true);
     waits = waitsForAKey(readsOf(terminal));
     return reads && waits;
   })) << (reads ? "" : "no process of the pause reads its input; ")
