@@ -213,16 +213,41 @@ inline std::string visible(const std::string& text) {
   return shown + "\"";
 }
 
+// Where a message line is cut to fit `room` columns: the last space that fits, or else the first
+// one further on. A space inside quotes is never taken, so that a quoted text reads whole, exactly
+// as the program or the task has it. npos: nowhere.
+inline std::size_t cutOf(const std::string& line, std::size_t room) {
+  std::size_t cut = std::string::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char ch = line.at(i);
+    if (quoted && ch == '\\') {
+      ++i;  // an escaped character, such as \" inside the quotes
+    } else if (ch == '"') {
+      quoted = !quoted;
+    } else if (ch == ' ' && !quoted && i > 0) {
+      if (i <= room || cut == std::string::npos) {
+        cut = i;
+      }
+      if (i > room) {
+        break;
+      }
+    }
+  }
+  return cut;
+}
+
 // A message line, indented, and cut at spaces to fit a console of 80 columns; what runs on is
-// indented further.
+// indented further. A line that starts with a space (an expected or actual line) is kept whole,
+// so that it stays right above or below its pair.
 inline std::string wrapped(const std::string& line) {
   const std::size_t kWidth = 78;
   std::string text;
   std::string indent = "  ";
   std::string rest = line;
-  while (indent.size() + rest.size() > kWidth) {
-    const std::size_t cut = rest.rfind(' ', kWidth - indent.size());
-    if (cut == std::string::npos || cut == 0 || rest.compare(0, cut, std::string(cut, ' ')) == 0) {
+  while (rest.compare(0, 1, " ") != 0 && indent.size() + rest.size() > kWidth) {
+    const std::size_t cut = cutOf(rest, kWidth - indent.size());
+    if (cut == std::string::npos) {
       break;
     }
     text += indent + rest.substr(0, cut) + "\n";
