@@ -18,7 +18,14 @@ CHECK_CONST_MEMBER(HasConstGetAlamat, getAlamat());
 
 CHECK_CONST_MEMBER_GIVES(GetAlamatGivesText, getAlamat(), const char*);
 
-std::vector<std::string> transcriptHint(const check::Check&, const check::Mismatch& mismatch) {
+const char* const kDestroyed = "Objek dari class pegawai sudah dihancurkan!";
+
+std::vector<std::string> transcriptHint(const check::Check& check,
+                                        const check::Mismatch& mismatch) {
+  const std::string left = check::neverDeleted(check, mismatch, kDestroyed);
+  if (!left.empty()) {
+    return check::hint(left + " Every new needs its delete, as in the starting main.cpp.");
+  }
   if (mismatch.number != 4) {
     return check::hint(
         "only the address's line is new: the rest prints as the starting files did.");
@@ -97,13 +104,13 @@ int main() {
                        "I\n"
                        "10000\n"
                        "5000\n"
+                       "\n" +
+                       kDestroyed +
                        "\n"
-                       "Objek dari class pegawai sudah dihancurkan!\n"
                        "\n"
                        "\n"
-                       "Objek dari class pegawai sudah dibuat!\n"
-                       "Objek dari class pegawai sudah dihancurkan!\n"
-                       "\n",
+                       "Objek dari class pegawai sudah dibuat!\n" +
+                       kDestroyed + "\n\n",
                    "", transcriptHint);
   check.heapClean([](const check::Check&, const check::Made&) {
     return check::hint("every new needs its delete, as in the starting main.cpp.");

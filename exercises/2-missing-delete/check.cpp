@@ -19,7 +19,6 @@ std::vector<std::string> transcriptHint(const check::Check& check,
     return check::hint("the destructor ran twice for " + check.name(twice.front(), false) +
                        ": delete each object once.");
   }
-  const std::vector<check::Made> left = check.deleted(0);
   const bool destructorExpected =
       mismatch.expected != nullptr && mismatch.expected->text == kDestroyed;
   if (destructorExpected &&
@@ -28,14 +27,14 @@ std::vector<std::string> transcriptHint(const check::Check& check,
         "the destructor's sentence came after the pause: delete the motor before "
         "pauseConsole(), while the program still writes its transcript.");
   }
-  if (destructorExpected && !left.empty()) {
-    return check::hint("the destructor's sentence is missing, because " +
-                       check.name(left.front(), true) +
-                       " was never deleted. Every new needs its delete: find where the "
-                       "program is done with that motor, and delete it there.");
+  const std::string left = check::neverDeleted(check, mismatch, kDestroyed);
+  if (!left.empty()) {
+    return check::hint(left +
+                       " Every new needs its delete: find where the program is done with that "
+                       "motor, and delete it there.");
   }
   return check::hint(
-      "the program must print what motor/main.cpp prints: only a delete is "
+      "the program must print what ../../motor/main.cpp prints: only a delete is "
       "missing.");
 }
 

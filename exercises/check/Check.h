@@ -678,6 +678,20 @@ inline bool isLine(const Line* line, const std::string& text) {
 }
 inline bool isPause(const Line* line) { return line != nullptr && line->kind == Line::kPause; }
 
+// When the line that differs is where a destructor's sentence belongs and a record was never
+// deleted, the likeliest reason: "the destructor's sentence is missing, because the 1st Film made
+// by new (...) was never deleted." Empty otherwise.
+inline std::string neverDeleted(const Check& check, const Mismatch& mismatch,
+                                const std::string& sentence) {
+  const std::vector<Made> left = check.deleted(0);
+  if (mismatch.expected == nullptr || mismatch.expected->kind == Line::kPause ||
+      mismatch.expected->text != sentence || left.empty()) {
+    return {};
+  }
+  return "the destructor's sentence is missing, because " + check.name(left.front(), true) +
+         " was never deleted.";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The record alone: made and used by a stage itself, apart from the program's run.
 
