@@ -36,6 +36,13 @@ const char* const kDestroyed = "Objek dari class pegawai sudah dihancurkan!";
 
 std::vector<std::string> transcriptHint(const check::Check& check,
                                         const check::Mismatch& mismatch) {
+  const std::vector<check::Made> twice = check.deleted(2);
+  if (!twice.empty()) {
+    return check::hint("the destructor ran twice for " + check.name(twice.front(), false) +
+                       ": it was deleted, and then its std::unique_ptr deleted it again. A "
+                       "unique_ptr deletes its object by itself, so a delete of it (such as "
+                       "delete pegawai.get();) is one too many: take it out.");
+  }
   const check::Run& run = check.programRun();
   if (check::isLine(mismatch.expected, kDestroyed) && run.pauses > 0 &&
       run.output.find(kDestroyed, run.pauseAt) != std::string::npos) {
@@ -52,7 +59,7 @@ std::vector<std::string> transcriptHint(const check::Check& check,
                        " was never deleted. release() only lets go of the object, and deletes "
                        "nothing; reset() deletes it.");
   }
-  return check::hint("the program must print what pegawai/main.cpp prints.");
+  return check::hint("the program must print what ../../pegawai/main.cpp prints.");
 }
 
 // Each Pegawai was deleted by a std::unique_ptr.
