@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -388,6 +389,25 @@ struct Member {
 };
 
 // ---------------------------------------------------------------------------------------------
+// A crash: the learner's code ending the check's own process, by a signal or std::terminate. The
+// check says so, as the running stage's failure, and ends with status 1 as for any failure. The
+// words are made before any stage runs: after a crash nothing is safe to build them with.
+
+struct CrashWords {
+  enum Kind { kMemory, kArithmetic, kAbort, kKinds };
+  std::array<std::string, kKinds> texts;  // from "FAILED" to the end of the check's output
+};
+
+inline CrashWords& crashWords() {
+  static CrashWords words;
+  return words;
+}
+
+// Writes the crash's words and ends the check: the signal handler, and std::terminate's.
+extern "C" void crashed(int signal);
+void terminated();
+
+// ---------------------------------------------------------------------------------------------
 // The stages.
 
 struct Stage {
@@ -448,6 +468,7 @@ class Check {
 
   // Runs the stages in turn and stops at the first that fails: 0 when all passed.
   int run() {
+    watchForCrashes();
     std::cout << "Checking: " << title_ << "\n\n";
     std::cout << "Stage 1: it builds ... ok\n";
     int number = 2;
@@ -455,11 +476,7 @@ class Check {
       std::cout << "Stage " << number << ": " << each.name << " ... " << std::flush;
       const std::vector<std::string> message = each.run();
       if (!message.empty()) {
-        std::cout << "FAILED\n\n";
-        for (const std::string& line : message) {
-          std::cout << wrapped(line);
-        }
-        std::cout << "\nFix this, then run the check again.\n";
+        std::cout << failure(message);
         return 1;
       }
       std::cout << "ok\n";
@@ -553,6 +570,16 @@ class Check {
   static const Block& blockOf(const Made& made) { return heap().blocks.at(made.block); }
 
  private:
+  static std::string failure(const std::vector<std::string>& message) {
+    std::string text = "FAILED\n\n";
+    for (const std::string& line : message) {
+      text += wrapped(line);
+    }
+    return text + "\nFix this, then run the check again.\n";
+  }
+
+  static void watchForCrashes();
+
   void runProgram() const {
     Run& run = lastRun();
     Capture& buffer = capture();
@@ -665,6 +692,35 @@ class Check {
   std::vector<Stage> stages_;
   mutable bool ran_ = false;
 };
+
+// The crash's words, as a failure of the stage that ran, and the handlers that write them.
+inline void Check::watchForCrashes() {
+  const std::string hint =
+      "Hint: run your program by itself, and look at what your code does right after the last "
+      "line it prints.";
+  CrashWords& words = crashWords();
+  words.texts.at(CrashWords::kMemory) = failure(
+      {"Your code crashed, so the check stopped here: it used memory that is not its own, as "
+       "through a pointer that holds no object (a null pointer, or one not yet given an object "
+       "by new).",
+       hint});
+  words.texts.at(CrashWords::kArithmetic) =
+      failure({"Your code crashed, so the check stopped here: it divided a whole number by zero, "
+               "or made another arithmetic error.",
+               hint});
+  words.texts.at(CrashWords::kAbort) =
+      failure({"Your code stopped the check here: it called abort(), or an assert() failed, or an "
+               "exception came where nothing can catch it, such as out of a destructor.",
+               hint});
+  std::signal(SIGSEGV, crashed);
+  std::signal(SIGILL, crashed);  // what GCC makes of a null pointer that it sees
+  std::signal(SIGFPE, crashed);
+  std::signal(SIGABRT, crashed);
+#if defined(SIGBUS)
+  std::signal(SIGBUS, crashed);
+#endif
+  std::set_terminate(terminated);
+}
 
 // Helpers for a check's hints.
 
@@ -786,6 +842,23 @@ void pauseConsole() {
   }
   ++run.pauses;
 }
+
+// Only what can still work after a crash: one write of words made beforehand, and _Exit.
+void check::crashed(int signal) {
+  CrashWords::Kind kind = CrashWords::kMemory;
+  if (signal == SIGFPE) {
+    kind = CrashWords::kArithmetic;
+  } else if (signal == SIGABRT) {
+    kind = CrashWords::kAbort;
+  }
+  const std::string& text = crashWords().texts.at(kind);
+  // NOLINTNEXTLINE(bugprone-signal-handler,cert-sig30-c): the process ends right after
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+  static_cast<void>(std::fflush(stdout));  // NOLINT(bugprone-signal-handler,cert-sig30-c)
+  std::_Exit(1);
+}
+
+void check::terminated() { crashed(SIGABRT); }
 
 // The global allocation functions, replaced so that the check sees every block.
 // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
