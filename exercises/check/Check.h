@@ -2,7 +2,7 @@
 #define EXERCISES_CHECK_CHECK_H_
 
 // What every exercise's check is made of. A check is one source file, check.cpp, beside the
-// learner's main.cpp: it includes this header, then the learner's main.cpp with main renamed, and
+// learner's main.cpp: it includes the learner's main.cpp with main renamed, then this header, and
 // runs that program inside itself, marking it in stages that stop at the first failure. So a check
 // builds with one compiler command or as a one-file IDE project, and needs only the standard
 // library.
@@ -15,8 +15,9 @@
 //   made and whether it was deleted, and refuses a second delete of a block instead of freeing it
 //   twice.
 //
-// Only this file's own code, and the standard headers below, come before the learner's files:
-// every standard header that they include is included here first, before main is renamed.
+// The learner's files come first, with nothing before them but the C++11 check, so that they
+// build in a check only if they build alone: a header that this one includes stands in for none
+// that they forgot.
 
 #include "../../common/PauseConsole.h"
 // Only after the C++11 check that PauseConsole.h makes.
