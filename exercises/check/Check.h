@@ -713,14 +713,14 @@ inline void Check::watchForCrashes() {
       failure({"Your code stopped the check here: it called abort(), or an assert() failed, or an "
                "exception came where nothing can catch it, such as out of a destructor.",
                hint});
-  std::signal(SIGSEGV, crashed);
-  std::signal(SIGILL, crashed);  // what GCC makes of a null pointer that it sees
-  std::signal(SIGFPE, crashed);
-  std::signal(SIGABRT, crashed);
+  static_cast<void>(std::signal(SIGSEGV, crashed));
+  static_cast<void>(std::signal(SIGILL, crashed));  // what GCC makes of a null pointer that it sees
+  static_cast<void>(std::signal(SIGFPE, crashed));
+  static_cast<void>(std::signal(SIGABRT, crashed));
 #if defined(SIGBUS)
-  std::signal(SIGBUS, crashed);
+  static_cast<void>(std::signal(SIGBUS, crashed));
 #endif
-  std::set_terminate(terminated);
+  static_cast<void>(std::set_terminate(terminated));
 }
 
 // Helpers for a check's hints.
