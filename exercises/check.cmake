@@ -37,6 +37,15 @@ if(CMAKE_HOST_WIN32)
   string(APPEND check ".exe")
 endif()
 execute_process(COMMAND "${check}" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
+if(status EQUAL 1)
   message(FATAL_ERROR "The check did not pass: its message is above.")
+elseif(NOT status EQUAL 0)
+  # The check ends with 0 or 1, and says why itself, unless a crash left it no way to: a signal's
+  # name here, or a Windows status such as -1073741571 (0xC00000FD) for a stack overflow.
+  message("FAILED\n\n"
+    "  Your code crashed, and the check with it (${status}).\n"
+    "  Hint: a function that calls itself with no end is one way to crash; a pointer\n"
+    "      that holds no object is another. Run your program by itself, build/program,\n"
+    "      and look at what your code does right after the last line it prints.\n")
+  message(FATAL_ERROR "The check did not finish.")
 endif()

@@ -1,12 +1,14 @@
 // The check of exercise 1: an address for each Pegawai. It builds your main.cpp and Pegawai.h
 // into itself, runs your program and marks it in stages. Build it alone, from this folder:
 //   g++ check.cpp -o check && ./check
-#include "../check/Check.h"
-
-// Your program, with its main renamed so that the check's own main runs it.
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone; its main renamed, so that the check's own main runs it.
+#include "../../common/RequireCpp11.h"
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+#include "../check/Check.h"
 
 namespace {
 
@@ -18,7 +20,14 @@ CHECK_CONST_MEMBER(HasConstGetAlamat, getAlamat());
 
 CHECK_CONST_MEMBER_GIVES(GetAlamatGivesText, getAlamat(), const char*);
 
-std::vector<std::string> transcriptHint(const check::Check&, const check::Mismatch& mismatch) {
+const char* const kDestroyed = "Objek dari class pegawai sudah dihancurkan!";
+
+std::vector<std::string> transcriptHint(const check::Check& check,
+                                        const check::Mismatch& mismatch) {
+  const std::string left = check::neverDeleted(check, mismatch, kDestroyed);
+  if (!left.empty()) {
+    return check::hint(left + " Every new needs its delete, as in the starting main.cpp.");
+  }
   if (mismatch.number != 4) {
     return check::hint(
         "only the address's line is new: the rest prints as the starting files did.");
@@ -97,13 +106,13 @@ int main() {
                        "I\n"
                        "10000\n"
                        "5000\n"
+                       "\n" +
+                       kDestroyed +
                        "\n"
-                       "Objek dari class pegawai sudah dihancurkan!\n"
                        "\n"
                        "\n"
-                       "Objek dari class pegawai sudah dibuat!\n"
-                       "Objek dari class pegawai sudah dihancurkan!\n"
-                       "\n",
+                       "Objek dari class pegawai sudah dibuat!\n" +
+                       kDestroyed + "\n\n",
                    "", transcriptHint);
   check.heapClean([](const check::Check&, const check::Made&) {
     return check::hint("every new needs its delete, as in the starting main.cpp.");

@@ -1,12 +1,14 @@
 // The check of exercise 2: a missing delete. It builds your main.cpp and Motor.h into itself,
 // runs your program and marks it in stages. Build it alone, from this folder:
 //   g++ check.cpp -o check && ./check
-#include "../check/Check.h"
-
-// Your program, with its main renamed so that the check's own main runs it.
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone; its main renamed, so that the check's own main runs it.
+#include "../../common/RequireCpp11.h"
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+#include "../check/Check.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ std::vector<std::string> transcriptHint(const check::Check& check,
     return check::hint("the destructor ran twice for " + check.name(twice.front(), false) +
                        ": delete each object once.");
   }
-  const std::vector<check::Made> left = check.deleted(0);
   const bool destructorExpected =
       mismatch.expected != nullptr && mismatch.expected->text == kDestroyed;
   if (destructorExpected &&
@@ -28,14 +29,14 @@ std::vector<std::string> transcriptHint(const check::Check& check,
         "the destructor's sentence came after the pause: delete the motor before "
         "pauseConsole(), while the program still writes its transcript.");
   }
-  if (destructorExpected && !left.empty()) {
-    return check::hint("the destructor's sentence is missing, because " +
-                       check.name(left.front(), true) +
-                       " was never deleted. Every new needs its delete: find where the "
-                       "program is done with that motor, and delete it there.");
+  const std::string left = check::neverDeleted(check, mismatch, kDestroyed);
+  if (!left.empty()) {
+    return check::hint(left +
+                       " Every new needs its delete: find where the program is done with that "
+                       "motor, and delete it there.");
   }
   return check::hint(
-      "the program must print what motor/main.cpp prints: only a delete is "
+      "the program must print what ../../motor/main.cpp prints: only a delete is "
       "missing.");
 }
 

@@ -1,12 +1,14 @@
 // The check of exercise 3: the leak. It builds your main.cpp and Film.h into itself, runs your
 // program and marks it in stages. Build it alone, from this folder:
 //   g++ check.cpp -o check && ./check
-#include "../check/Check.h"
-
-// Your program, with its main renamed so that the check's own main runs it.
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone; its main renamed, so that the check's own main runs it.
+#include "../../common/RequireCpp11.h"
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+#include "../check/Check.h"
 
 namespace {
 
@@ -31,11 +33,9 @@ std::vector<std::string> transcriptHint(const check::Check& check,
                        ": a pointer that was deleted was deleted again. Delete each object "
                        "once, before its pointer is given another.");
   }
-  const std::vector<check::Made> left = check.deleted(0);
-  if (check::isLine(mismatch.expected, kDestroyed) && !left.empty()) {
-    std::string text = "the destructor's sentence is missing, because " +
-                       check.name(left.front(), true) + " was never deleted.";
-    if (outlivedItsPointer(check, left.front())) {
+  std::string text = check::neverDeleted(check, mismatch, kDestroyed);
+  if (check::isLine(mismatch.expected, kDestroyed) && !text.empty()) {
+    if (outlivedItsPointer(check, check.deleted(0).front())) {
       text +=
           " The pointer film was given the next Film while it still held this one, so "
           "nothing points at this one any more, and nothing can delete it: that is a leak. "
@@ -44,7 +44,7 @@ std::vector<std::string> transcriptHint(const check::Check& check,
     return check::hint(text);
   }
   return check::hint(
-      "the program must print what film/main.cpp prints: only a delete is "
+      "the program must print what ../../film/main.cpp prints: only a delete is "
       "missing.");
 }
 

@@ -1,28 +1,43 @@
 // The check of exercise 4: a record of your own, Buku. It builds your main.cpp and Buku.h into
 // itself, runs your program and marks it in stages. Build it alone, from this folder:
 //   g++ check.cpp -o check && ./check
-#include "../check/Check.h"
-
-// Your program, with its main renamed so that the check's own main runs it.
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone; its main renamed, so that the check's own main runs it.
+#include "../../common/RequireCpp11.h"
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+#include "../check/Check.h"
 
 namespace {
 
 const char* const kMade = "Objek dari class buku sudah dibuat!";
 const char* const kDestroyed = "Objek dari class buku sudah dihancurkan!";
 
+// A getter is looked for twice: by its name alone, so that one missing or misspelt is named as
+// such, then as the interface writes it.
 CHECK_MEMBER(HasSetKodeBuku, setKodeBuku(0));
+CHECK_MEMBER(NamesGetKodeBuku, getKodeBuku());
 CHECK_CONST_MEMBER_GIVES(HasGetKodeBuku, getKodeBuku(), int);
 CHECK_MEMBER(HasSetJudul, setJudul(std::declval<const char*>()));
+CHECK_MEMBER(NamesGetJudul, getJudul());
 CHECK_CONST_MEMBER_GIVES(HasGetJudul, getJudul(), const char*);
 CHECK_MEMBER(HasSetPengarang, setPengarang(std::declval<const char*>()));
+CHECK_MEMBER(NamesGetPengarang, getPengarang());
 CHECK_CONST_MEMBER_GIVES(HasGetPengarang, getPengarang(), const char*);
 CHECK_MEMBER(HasSetHarga, setHarga(0.0F));
+CHECK_MEMBER(NamesGetHarga, getHarga());
 CHECK_CONST_MEMBER_GIVES(HasGetHarga, getHarga(), float);
 
-std::vector<std::string> transcriptHint(const check::Check&, const check::Mismatch& mismatch) {
+std::vector<std::string> transcriptHint(const check::Check& check,
+                                        const check::Mismatch& mismatch) {
+  const std::string left = check::neverDeleted(check, mismatch, kDestroyed);
+  if (!left.empty()) {
+    return check::hint(left +
+                       " Every new needs its delete: delete buku; before buku is given "
+                       "the next Buku.");
+  }
   if (check::isLine(mismatch.expected, kMade)) {
     return check::hint(std::string("the constructor announces the new object: at its end, ") +
                        "std::cout << \"" + kMade + "\" << std::endl;");
@@ -48,6 +63,19 @@ const bool kComplete = HasSetKodeBuku<Buku>::value && HasGetKodeBuku<Buku>::valu
                        HasSetJudul<Buku>::value && HasGetJudul<Buku>::value &&
                        HasSetPengarang<Buku>::value && HasGetPengarang<Buku>::value &&
                        HasSetHarga<Buku>::value && HasGetHarga<Buku>::value;
+
+// What a Buku holds, for a message that names it.
+template <typename Record>
+std::string fieldsOf(const Record&, std::false_type) {
+  return {};
+}
+
+template <typename Record>
+std::string fieldsOf(const Record& buku, std::true_type) {
+  std::ostringstream fields;
+  fields << "kode " << buku.getKodeBuku() << ", judul " << check::shown(buku.getJudul());
+  return fields.str();
+}
 
 template <typename Record>
 std::vector<std::string> interfaceOf(std::false_type) {
@@ -109,20 +137,32 @@ const char* const kConstHint =
 
 int main() {
   check::Check check("exercise 4, a record of your own: Buku", learnerMain);
-  check.record<Buku>("Buku", [](const Buku&) { return std::string(); });
+  check.record<Buku>("Buku", [](const Buku& buku) {
+    return fieldsOf(buku, std::integral_constant<bool, kComplete>());
+  });
   const std::vector<check::Member> members = {
       {"void setKodeBuku(int kode)", HasSetKodeBuku<Buku>::value,
        "add it to Buku.h: it stores the code in an int field, as Film's setKodeFilm() does."},
+      {"int getKodeBuku() const", NamesGetKodeBuku<Buku>::value,
+       "add it to Buku.h, spelt just so, capitals too: it returns the code, as Film's "
+       "getKodeFilm() does."},
       {"int getKodeBuku() const", HasGetKodeBuku<Buku>::value, kConstHint},
       {"void setJudul(const char* teks)", HasSetJudul<Buku>::value,
        "add it to Buku.h: it stores the title in a demo::TextBuffer<kJudulCapacity>, as Film's "
        "setJudulFilm() does."},
+      {"const char* getJudul() const", NamesGetJudul<Buku>::value,
+       "add it to Buku.h, spelt just so, capitals too: it returns the title, with judul.data()."},
       {"const char* getJudul() const", HasGetJudul<Buku>::value, kConstHint},
       {"void setPengarang(const char* teks)", HasSetPengarang<Buku>::value,
        "add it to Buku.h: it stores the author in a demo::TextBuffer<kPengarangCapacity>."},
+      {"const char* getPengarang() const", NamesGetPengarang<Buku>::value,
+       "add it to Buku.h, spelt just so, capitals too: it returns the author, with "
+       "pengarang.data()."},
       {"const char* getPengarang() const", HasGetPengarang<Buku>::value, kConstHint},
       {"void setHarga(float nilai)", HasSetHarga<Buku>::value,
        "add it to Buku.h: it stores the price in a float field."},
+      {"float getHarga() const", NamesGetHarga<Buku>::value,
+       "add it to Buku.h, spelt just so, capitals too: it returns the price."},
       {"float getHarga() const", HasGetHarga<Buku>::value, kConstHint},
   };
   check.members("Buku has the task's getters and setters", members);

@@ -1,12 +1,14 @@
 // The check of exercise 5: both records alive at once. It builds your main.cpp and Film.h into
 // itself, runs your program and marks it in stages. Build it alone, from this folder:
 //   g++ check.cpp -o check && ./check
-#include "../check/Check.h"
-
-// Your program, with its main renamed so that the check's own main runs it.
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone; its main renamed, so that the check's own main runs it.
+#include "../../common/RequireCpp11.h"
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+#include "../check/Check.h"
 
 namespace {
 

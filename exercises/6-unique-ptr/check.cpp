@@ -2,22 +2,40 @@
 // and Pegawai.h into itself, runs your program and marks it in stages. Build it alone, from this
 // folder:
 //   g++ check.cpp -o check && ./check
+// Your program first, with nothing before it but what it includes itself, so that it builds here
+// only if it builds alone. That copy is never run: its std::unique_ptr<Pegawai> deletes through
+// the standard deleter, which cannot tell the check that it did.
+#include "../../common/RequireCpp11.h"
+#define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
+#include "main.cpp"       // NOLINT(bugprone-suspicious-include)
+#undef main
+
 #include "../check/Check.h"
-// The record first, so that the check can tell which of its deletes a std::unique_ptr makes.
-#include "Pegawai.h"
+
+// The copy that runs: your program again, in a namespace of its own, where Pegawai is a record
+// just like yours, whose std::unique_ptr tells the check which of the deletes it made. Each file
+// your program includes was included above, so it adds nothing here. (So a compiler error in your
+// files is shown twice, once for each copy: mend the first.)
+namespace owned {
+
+struct Pegawai : ::Pegawai {
+  using ::Pegawai::Pegawai;
+};
+
+}  // namespace owned
 
 namespace std {
 
-// A std::unique_ptr<Pegawai> deletes through this, as through the standard one, and marks the
-// delete as its own.
+// A std::unique_ptr<owned::Pegawai> deletes through this, as through the standard one, and marks
+// the delete as its own.
 template <>
-struct default_delete<Pegawai> {
+struct default_delete<owned::Pegawai> {
   default_delete() noexcept = default;
   template <typename Other,
-            typename = typename enable_if<is_convertible<Other*, Pegawai*>::value>::type>
+            typename = typename enable_if<is_convertible<Other*, owned::Pegawai*>::value>::type>
   default_delete(const default_delete<Other>&) noexcept {}  // NOLINT(google-explicit-constructor)
 
-  void operator()(Pegawai* pegawai) const {
+  void operator()(owned::Pegawai* pegawai) const {
     check::heap().nextDeleteOwned = true;
     delete pegawai;  // NOLINT(cppcoreguidelines-owning-memory): a deleter's whole work
   }
@@ -25,10 +43,13 @@ struct default_delete<Pegawai> {
 
 }  // namespace std
 
-// Your program, with its main renamed so that the check's own main runs it.
+namespace owned {
+
 #define main learnerMain  // NOLINT(cppcoreguidelines-macro-usage)
 #include "main.cpp"       // NOLINT(bugprone-suspicious-include)
 #undef main
+
+}  // namespace owned
 
 namespace {
 
@@ -36,6 +57,13 @@ const char* const kDestroyed = "Objek dari class pegawai sudah dihancurkan!";
 
 std::vector<std::string> transcriptHint(const check::Check& check,
                                         const check::Mismatch& mismatch) {
+  const std::vector<check::Made> twice = check.deleted(2);
+  if (!twice.empty()) {
+    return check::hint("the destructor ran twice for " + check.name(twice.front(), false) +
+                       ": it was deleted, and then its std::unique_ptr deleted it again. A "
+                       "unique_ptr deletes its object by itself, so a delete of it (such as "
+                       "delete pegawai.get();) is one too many: take it out.");
+  }
   const check::Run& run = check.programRun();
   if (check::isLine(mismatch.expected, kDestroyed) && run.pauses > 0 &&
       run.output.find(kDestroyed, run.pauseAt) != std::string::npos) {
@@ -52,7 +80,7 @@ std::vector<std::string> transcriptHint(const check::Check& check,
                        " was never deleted. release() only lets go of the object, and deletes "
                        "nothing; reset() deletes it.");
   }
-  return check::hint("the program must print what pegawai/main.cpp prints.");
+  return check::hint("the program must print what ../../pegawai/main.cpp prints.");
 }
 
 // Each Pegawai was deleted by a std::unique_ptr.
@@ -72,7 +100,7 @@ std::vector<std::string> ownedByUniquePtr(const check::Check& check) {
 }  // namespace
 
 int main() {
-  check::Check check("exercise 6, std::unique_ptr in place of new and delete", learnerMain);
+  check::Check check("exercise 6, std::unique_ptr in place of new and delete", owned::learnerMain);
   check.record<Pegawai>("Pegawai", [](const Pegawai& pegawai) {
     std::ostringstream fields;
     fields << "NIP " << pegawai.getNIP() << ", nama " << check::visible(pegawai.getNama());

@@ -2,7 +2,7 @@
 #define EXERCISES_CHECK_CHECK_H_
 
 // What every exercise's check is made of. A check is one source file, check.cpp, beside the
-// learner's main.cpp: it includes this header, then the learner's main.cpp with main renamed, and
+// learner's main.cpp: it includes the learner's main.cpp with main renamed, then this header, and
 // runs that program inside itself, marking it in stages that stop at the first failure. So a check
 // builds with one compiler command or as a one-file IDE project, and needs only the standard
 // library.
@@ -15,14 +15,16 @@
 //   made and whether it was deleted, and refuses a second delete of a block instead of freeing it
 //   twice.
 //
-// Only this file's own code, and the standard headers below, come before the learner's files:
-// every standard header that they include is included here first, before main is renamed.
+// The learner's files come first, with nothing before them but the C++11 check, so that they
+// build in a check only if they build alone: a header that this one includes stands in for none
+// that they forgot.
 
 #include "../../common/PauseConsole.h"
 // Only after the C++11 check that PauseConsole.h makes.
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -213,16 +215,41 @@ inline std::string visible(const std::string& text) {
   return shown + "\"";
 }
 
+// Where a message line is cut to fit `room` columns: the last space that fits, or else the first
+// one further on. A space inside quotes is never taken, so that a quoted text reads whole, exactly
+// as the program or the task has it. npos: nowhere.
+inline std::size_t cutOf(const std::string& line, std::size_t room) {
+  std::size_t cut = std::string::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char ch = line.at(i);
+    if (quoted && ch == '\\') {
+      ++i;  // an escaped character, such as \" inside the quotes
+    } else if (ch == '"') {
+      quoted = !quoted;
+    } else if (ch == ' ' && !quoted && i > 0) {
+      if (i <= room || cut == std::string::npos) {
+        cut = i;
+      }
+      if (i > room) {
+        break;
+      }
+    }
+  }
+  return cut;
+}
+
 // A message line, indented, and cut at spaces to fit a console of 80 columns; what runs on is
-// indented further.
+// indented further. A line that starts with a space (an expected or actual line) is kept whole,
+// so that it stays right above or below its pair.
 inline std::string wrapped(const std::string& line) {
   const std::size_t kWidth = 78;
   std::string text;
   std::string indent = "  ";
   std::string rest = line;
-  while (indent.size() + rest.size() > kWidth) {
-    const std::size_t cut = rest.rfind(' ', kWidth - indent.size());
-    if (cut == std::string::npos || cut == 0 || rest.compare(0, cut, std::string(cut, ' ')) == 0) {
+  while (rest.compare(0, 1, " ") != 0 && indent.size() + rest.size() > kWidth) {
+    const std::size_t cut = cutOf(rest, kWidth - indent.size());
+    if (cut == std::string::npos) {
       break;
     }
     text += indent + rest.substr(0, cut) + "\n";
@@ -363,6 +390,25 @@ struct Member {
 };
 
 // ---------------------------------------------------------------------------------------------
+// A crash: the learner's code ending the check's own process, by a signal or std::terminate. The
+// check says so, as the running stage's failure, and ends with status 1 as for any failure. The
+// words are made before any stage runs: after a crash nothing is safe to build them with.
+
+struct CrashWords {
+  enum Kind { kMemory, kArithmetic, kAbort, kKinds };
+  std::array<std::string, kKinds> texts;  // from "FAILED" to the end of the check's output
+};
+
+inline CrashWords& crashWords() {
+  static CrashWords words;
+  return words;
+}
+
+// Writes the crash's words and ends the check: the signal handler, and std::terminate's.
+extern "C" void crashed(int signal);
+void terminated();
+
+// ---------------------------------------------------------------------------------------------
 // The stages.
 
 struct Stage {
@@ -423,6 +469,7 @@ class Check {
 
   // Runs the stages in turn and stops at the first that fails: 0 when all passed.
   int run() {
+    watchForCrashes();
     std::cout << "Checking: " << title_ << "\n\n";
     std::cout << "Stage 1: it builds ... ok\n";
     int number = 2;
@@ -430,11 +477,7 @@ class Check {
       std::cout << "Stage " << number << ": " << each.name << " ... " << std::flush;
       const std::vector<std::string> message = each.run();
       if (!message.empty()) {
-        std::cout << "FAILED\n\n";
-        for (const std::string& line : message) {
-          std::cout << wrapped(line);
-        }
-        std::cout << "\nFix this, then run the check again.\n";
+        std::cout << failure(message);
         return 1;
       }
       std::cout << "ok\n";
@@ -528,6 +571,16 @@ class Check {
   static const Block& blockOf(const Made& made) { return heap().blocks.at(made.block); }
 
  private:
+  static std::string failure(const std::vector<std::string>& message) {
+    std::string text = "FAILED\n\n";
+    for (const std::string& line : message) {
+      text += wrapped(line);
+    }
+    return text + "\nFix this, then run the check again.\n";
+  }
+
+  static void watchForCrashes();
+
   void runProgram() const {
     Run& run = lastRun();
     Capture& buffer = capture();
@@ -641,6 +694,35 @@ class Check {
   mutable bool ran_ = false;
 };
 
+// The crash's words, as a failure of the stage that ran, and the handlers that write them.
+inline void Check::watchForCrashes() {
+  const std::string hint =
+      "Hint: run your program by itself, and look at what your code does right after the last "
+      "line it prints.";
+  CrashWords& words = crashWords();
+  words.texts.at(CrashWords::kMemory) = failure(
+      {"Your code crashed, so the check stopped here: it used memory that is not its own, as "
+       "through a pointer that holds no object (a null pointer, or one not yet given an object "
+       "by new).",
+       hint});
+  words.texts.at(CrashWords::kArithmetic) =
+      failure({"Your code crashed, so the check stopped here: it divided a whole number by zero, "
+               "or made another arithmetic error.",
+               hint});
+  words.texts.at(CrashWords::kAbort) =
+      failure({"Your code stopped the check here: it called abort(), or an assert() failed, or an "
+               "exception came where nothing can catch it, such as out of a destructor.",
+               hint});
+  static_cast<void>(std::signal(SIGSEGV, crashed));
+  static_cast<void>(std::signal(SIGILL, crashed));  // what GCC makes of a null pointer that it sees
+  static_cast<void>(std::signal(SIGFPE, crashed));
+  static_cast<void>(std::signal(SIGABRT, crashed));
+#if defined(SIGBUS)
+  static_cast<void>(std::signal(SIGBUS, crashed));
+#endif
+  static_cast<void>(std::set_terminate(terminated));
+}
+
 // Helpers for a check's hints.
 
 // The message lines of a hint.
@@ -652,6 +734,20 @@ inline bool isLine(const Line* line, const std::string& text) {
   return line != nullptr && line->kind == Line::kEnded && line->text == text;
 }
 inline bool isPause(const Line* line) { return line != nullptr && line->kind == Line::kPause; }
+
+// When the line that differs is where a destructor's sentence belongs and a record was never
+// deleted, the likeliest reason: "the destructor's sentence is missing, because the 1st Film made
+// by new (...) was never deleted." Empty otherwise.
+inline std::string neverDeleted(const Check& check, const Mismatch& mismatch,
+                                const std::string& sentence) {
+  const std::vector<Made> left = check.deleted(0);
+  if (mismatch.expected == nullptr || mismatch.expected->kind == Line::kPause ||
+      mismatch.expected->text != sentence || left.empty()) {
+    return {};
+  }
+  return "the destructor's sentence is missing, because " + check.name(left.front(), true) +
+         " was never deleted.";
+}
 
 // ---------------------------------------------------------------------------------------------
 // The record alone: made and used by a stage itself, apart from the program's run.
@@ -747,6 +843,23 @@ void pauseConsole() {
   }
   ++run.pauses;
 }
+
+// Only what can still work after a crash: one write of words made beforehand, and _Exit.
+void check::crashed(int signal) {
+  CrashWords::Kind kind = CrashWords::kMemory;
+  if (signal == SIGFPE) {
+    kind = CrashWords::kArithmetic;
+  } else if (signal == SIGABRT) {
+    kind = CrashWords::kAbort;
+  }
+  const std::string& text = crashWords().texts.at(kind);
+  // NOLINTNEXTLINE(bugprone-signal-handler,cert-sig30-c): the process ends right after
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+  static_cast<void>(std::fflush(stdout));  // NOLINT(bugprone-signal-handler,cert-sig30-c)
+  std::_Exit(1);
+}
+
+void check::terminated() { crashed(SIGABRT); }
 
 // The global allocation functions, replaced so that the check sees every block.
 // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)

@@ -33,4 +33,24 @@ if(status EQUAL 0 OR NOT err MATCHES "main\\.cpp.*error" OR
   message(FATAL_ERROR "on files that do not compile, status ${status}; wrote:\n${out}\n"
     "and on standard error:\n${err}")
 endif()
-message(STATUS "${EXERCISE}: the one command marks the starting files, and a compile error")
+# A crash that leaves the check no way to say so itself, a stack overflow: check.cmake says it.
+file(READ "${folder}/solution/Pegawai.h" record)  # not file(COPY), which keeps the same mtime
+file(WRITE "${folder}/Pegawai.h" "${record}")
+file(WRITE "${folder}/main.cpp" "#include \"../../common/PauseConsole.h\"
+#include \"Pegawai.h\"
+
+int deeper(int depth) {
+  volatile char frame[256] = {};
+  return deeper(depth + 1) + frame[depth % 256];
+}
+
+int main() { return deeper(0); }
+")
+run_check()
+if(status EQUAL 0 OR NOT out MATCHES "Stage [0-9]+: the transcript \\.\\.\\. $" OR
+   NOT err MATCHES "^FAILED\n\n  Your code crashed, and the check with it \\(")
+  message(FATAL_ERROR "on a program that overflows its stack, status ${status}; wrote:\n${out}\n"
+    "and on standard error:\n${err}")
+endif()
+message(STATUS "${EXERCISE}: the one command marks the starting files, a compile error and a "
+  "crash")
