@@ -784,9 +784,13 @@ void startTheProgram(TerminalSession& session, const Program& program, const End
 
 // Until the pause shows its prompt after the transcript, and, unless keys were typed at once,
 // waits for a key. The transcript is checked here too, as some rows end before the screen is read.
+// From the background, the shell's prompt may come between its lines.
 void awaitThePause(TerminalSession& session, const Program& program, const Ending& ending) {
   EXPECT_TRUE(session.waitFor(demo_test::pausePrompt())) << session.output();
-  EXPECT_NE(session.output().find(demo_test::withCrLf(program.transcript)), std::string::npos)
+  EXPECT_TRUE(demo_test::startsInBackground(ending)
+                  ? showsInOrder(session.output(), program.transcript, "\r\n")
+                  : session.output().find(demo_test::withCrLf(program.transcript)) !=
+                        std::string::npos)
       << session.output();
   if (ending.way != Way::kKeysAtOnce) {
     expectThePauseWaits(session);
