@@ -201,6 +201,16 @@ class ShellAtPrompt {
     return seen && eventually([this] { return waitsForInput(session_->shellProcess()); });
   }
 
+  // From now on, awaits only a prompt shown after the last `text` so far: a shell that reports a
+  // job's stop as it happens (zsh) may show another prompt before it reads the `fg` typed at the
+  // first, and a wait for the next prompt must not take that one.
+  void awaitOnlyAfter(const std::string& text) {
+    const std::size_t at = session_->output().rfind(text);
+    if (at != std::string::npos) {
+      mark_ = std::max(mark_, at + text.size());
+    }
+  }
+
   // Types a command and waits for the prompt after it.
   std::string run(const std::string& command) {
     const std::size_t from = mark_;
@@ -911,6 +921,7 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
     }
   }
   awaitThePause(session, program, ending);
+  at.awaitOnlyAfter(demo_test::pausePrompt());
   Seen seen;
   PauseAtShell run{at,
                    session.foregroundGroup(),
@@ -923,7 +934,7 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   if (ending.way == Way::kHangUp || expected.shellEnds) {
     EXPECT_TRUE(session.waitUntilEveryProcessHasEnded())
         << "a process of the run is left, or the shell goes on:\n"
-        << at.screen();
+        << describe(session) << at.screen();
     return;
   }
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
