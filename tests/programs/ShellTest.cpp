@@ -821,7 +821,8 @@ void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
   bool stoppedForGood = false;
   EXPECT_TRUE(eventually([&] {
     const std::vector<pid_t> others = session.otherProcesses();
-    stoppedForGood = std::find(others.begin(), others.end(), job) != others.end() &&
+    // The program is read to be stopped itself: a member that has just ended is none to count.
+    stoppedForGood = std::find(others.begin(), others.end(), job) != others.end() && stopped(job) &&
                      std::all_of(others.begin(), others.end(), [job](pid_t other) {
                        return getpgid(other) != job || stopped(other);
                      });
