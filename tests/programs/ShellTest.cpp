@@ -52,8 +52,6 @@ struct Interactive {
   bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
   // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
   bool jobControl = true;
-  // Its `kill` continues a stopped job that it signals, as bash's and zsh's do.
-  bool killContinues = true;
 };
 void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
 
@@ -63,20 +61,12 @@ const std::vector<Interactive>& interactiveShells() {
       {"bashPosix", {"bash", "--posix", "--norc", "--noprofile", "-i"}, true},
       {"zsh", {"zsh", "-f", "-i"}, true},
       {"mksh", {"mksh", "-i"}, true},
-      {"dash", {"dash", "-i"}, false, true, false},
+      {"dash", {"dash", "-i"}, false},
       // busybox's line editor reads in a mode like the pause's.
-      {"busyboxAsh", {"busybox", "ash", "-i"}, false, true, false},
-      {"busyboxSh", {"busybox", "sh", "-i"}, false, true, false},
-      {"yashLineEditing",
-       {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"},
-       true,
-       true,
-       false},
-      {"yash",
-       {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"},
-       false,
-       true,
-       false},
+      {"busyboxAsh", {"busybox", "ash", "-i"}, false},
+      {"busyboxSh", {"busybox", "sh", "-i"}, false},
+      {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
+      {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
       {"posh", {"posh", "-i"}, false, false},
   };
   return table;
@@ -199,6 +189,16 @@ class ShellAtPrompt {
       mark_ = session_->output().find(prompt, mark_) + prompt.size();
     }
     return seen && eventually([this] { return waitsForInput(session_->shellProcess()); });
+  }
+
+  // From now on, awaits only a prompt shown after the last `text` so far: a shell that reports a
+  // job's stop as it happens (zsh) may show another prompt before it reads the `fg` typed at the
+  // first, and a wait for the next prompt must not take that one.
+  void awaitOnlyAfter(const std::string& text) {
+    const std::size_t at = session_->output().rfind(text);
+    if (at != std::string::npos) {
+      mark_ = std::max(mark_, at + text.size());
+    }
   }
 
   // Types a command and waits for the prompt after it.
@@ -777,9 +777,13 @@ void startTheProgram(TerminalSession& session, const Program& program, const End
 
 // Until the pause shows its prompt after the transcript, and, unless keys were typed at once,
 // waits for a key. The transcript is checked here too, as some rows end before the screen is read.
+// From the background, the shell's prompt may come between its lines.
 void awaitThePause(TerminalSession& session, const Program& program, const Ending& ending) {
   EXPECT_TRUE(session.waitFor(demo_test::pausePrompt())) << session.output();
-  EXPECT_NE(session.output().find(demo_test::withCrLf(program.transcript)), std::string::npos)
+  EXPECT_TRUE(demo_test::startsInBackground(ending)
+                  ? showsInOrder(session.output(), program.transcript, "\r\n")
+                  : session.output().find(demo_test::withCrLf(program.transcript)) !=
+                        std::string::npos)
       << session.output();
   if (ending.way != Way::kKeysAtOnce) {
     expectThePauseWaits(session);
@@ -787,14 +791,27 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
 }
 
 // `kill %1` to a job stopped in the background. Where the shell's kill does not continue it
-// (dash, busybox, yash), the signal waits until something does. busybox, told to with
-// `kill -CONT %1`, now and then never shows its prompt again, so the job is continued from
-// outside. Where the kill continues it, the job may be gone at any moment after: a look at
-// whether it is still stopped could not tell whether a continue would still find it.
-void killTheStoppedJob(ShellAtPrompt& at, const Interactive& shell, pid_t job) {
+// (dash, busybox, yash), the signal waits until something does; and mksh continues it before it
+// signals it, so that the job, which stops again where it next sets the terminal's mode, can be
+// stopped again before the signal reaches it. A job whose every member is stopped, its program
+// too, stays so: nothing of it runs, and with its program's parent, the shell, in another group
+// of the session, it is no orphan that the kernel would continue. Only then is it continued, from
+// outside (busybox, told to with `kill -CONT %1`, now and then never shows its prompt again); a
+// job that still runs may be gone at any moment, and a continue could no longer find it.
+void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
   TerminalSession& session = at.session();
   at.run("kill %1");
-  if (!shell.killContinues && memberStopped(session, job)) {
+  bool stoppedForGood = false;
+  EXPECT_TRUE(eventually([&] {
+    const std::vector<pid_t> others = session.otherProcesses();
+    // The program is read to be stopped itself: a member that has just ended is none to count.
+    stoppedForGood = std::find(others.begin(), others.end(), job) != others.end() && stopped(job) &&
+                     std::all_of(others.begin(), others.end(), [job](pid_t other) {
+                       return getpgid(other) != job || stopped(other);
+                     });
+    return others.empty() || stoppedForGood;
+  })) << describe(session);
+  if (stoppedForGood) {
     session.signalGroup(job, SIGCONT);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
@@ -840,7 +857,7 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
     EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
     return false;
   }
-  killTheStoppedJob(at, shell, job);
+  killTheStoppedJob(at, job);
   return true;
 }
 
@@ -888,6 +905,7 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
     }
   }
   awaitThePause(session, program, ending);
+  at.awaitOnlyAfter(demo_test::pausePrompt());
   Seen seen;
   PauseAtShell run{at,
                    session.foregroundGroup(),
@@ -900,7 +918,7 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   if (ending.way == Way::kHangUp || expected.shellEnds) {
     EXPECT_TRUE(session.waitUntilEveryProcessHasEnded())
         << "a process of the run is left, or the shell goes on:\n"
-        << at.screen();
+        << describe(session) << at.screen();
     return;
   }
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
