@@ -24,12 +24,16 @@
 #include "harness/TerminalJob.h"
 #include "programs/PauseOnTerminal.h"
 #include "programs/Programs.h"
+#include "programs/Shells.h"
 
 namespace {
 
 using demo_test::Ending;
 using demo_test::kTerminalPatience;
+using demo_test::PauseRun;
 using demo_test::Program;
+using demo_test::Shell;
+using demo_test::SignalTo;
 using demo_test::TerminalJob;
 using demo_test::TerminalLaunch;
 using demo_test::TerminalOutcome;
@@ -38,30 +42,6 @@ using demo_test::withCrLf;
 
 // Long enough for the kernel to pass a key just typed on to the terminal.
 constexpr std::chrono::milliseconds kKeyInTransit{100};
-
-// An interpreter that runs the PAUSE script, as /bin/sh does on some system.
-struct Shell {
-  const char* name;
-  const char* binary;  // found on PATH
-  const char* option;  // on the script's first line, or nullptr
-  bool asSh;           // started by the name sh, as a system's /bin/sh is
-  bool ownTools;       // its own stty and dd come first on PATH, as on a busybox system
-  // Whether it needs setsid to restore the terminal from the background. The others get a setsid
-  // that fails, as a system without one (macOS) has none.
-  bool needsSetsid;
-};
-void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
-
-const Shell kShells[] = {
-    {"dash", "dash", nullptr, false, false, false},  // Debian's and Ubuntu's
-    {"bash", "bash", nullptr, true, false, false},   // Fedora's, Arch's, macOS's
-    {"bashPosix", "bash", "--posix", false, false, false},
-    {"busybox", "busybox", nullptr, true, true, false},  // Alpine's
-    {"mksh", "mksh", nullptr, true, false, false},
-    {"zsh", "zsh", nullptr, true, false, true},
-    {"posh", "posh", nullptr, true, false, false},
-    {"yash", "yash", nullptr, true, false, false},
-};
 
 void symlinkTo(const std::string& target, const std::string& link) {
   if (symlink(target.c_str(), link.c_str()) != 0) {
@@ -88,18 +68,18 @@ class PauseUnder {
       mkdir(dir.c_str(), 0700);
     }
     std::string interpreter = binary;
-    if (shell.asSh) {
+    if (shell.asSh()) {
       interpreter = toolsDir + "/sh";
       symlinkTo(binary, interpreter);
     }
     std::string stty = demo_test::findOnPath("stty");
-    if (shell.ownTools) {
+    if (shell.ownTools()) {
       for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
       }
       stty = toolsDir + "/stty";
     }
-    if (!shell.needsSetsid) {
+    if (!shell.needsSetsid()) {
       demo_test::writeScript(toolsDir + "/setsid", "#!/bin/sh\nexit 1\n");
     }
     pause_ = pauseDir + "/PAUSE";
@@ -177,14 +157,6 @@ class PauseUnder {
   std::string background_;
 };
 
-// A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
-// the interpreter runs.
-bool endsTheProgram(const Ending& ending) {
-  return (ending.way == Way::kSignalToJob &&
-          (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kBackgroundThenKilled;
-}
-
 std::string longCommandLine() {
   std::string line = "echo ";
   for (int i = 0; i < 500; ++i) {
@@ -231,17 +203,11 @@ const std::vector<Ending>& endings() {
 std::vector<Ending> keyEndings() {
   std::vector<Ending> keys;
   for (const Ending& ending : endings()) {
-    if (ending.way == Way::kKeys || ending.way == Way::kKeysAtOnce) {
+    if (demo_test::traitsOf(ending).keysAlone) {
       keys.push_back(ending);
     }
   }
   return keys;
-}
-
-// Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
-bool slowStty(const Ending& ending) {
-  return ending.way == Way::kKeysAtOnce || ending.way == Way::kStopWhileRestoring ||
-         ending.lineEditing;
 }
 
 // A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
@@ -308,7 +274,7 @@ void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnd
   EXPECT_TRUE(job.waitUntilStopped());
   const pid_t group = waitUntilTheJobStops(pause);
   EXPECT_GT(group, 0) << "the job did not stop before its prompt";
-  if (ending.way == Way::kBackgroundThenKilled && group > 0) {
+  if (demo_test::traitsOf(ending).signal == SignalTo::kStoppedJob && group > 0) {
     job.signalJob(SIGTERM);
     job.signalJob(SIGCONT);
     // Gone, the job is continued only so that its shell sees it gone.
@@ -318,110 +284,62 @@ void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnd
 }
 
 // The run of one row: its job, and the pause in it.
-struct PauseInJob {
-  TerminalJob& job;
-  const PauseUnder& pause;
+class PauseInJob : public PauseRun {
+ public:
+  PauseInJob(TerminalJob& job, const PauseUnder& pause) : job_(job), pause_(pause) {}
+
+  void type(const std::vector<std::string>& pieces) override { typePieces(job_, pieces); }
+  void signal(SignalTo whom, int signalNumber) override {
+    if (whom == SignalTo::kJob) {
+      job_.signalJob(signalNumber);
+    } else if (whom == SignalTo::kPause) {
+      job_.signalProcessOfJob(pause_.pid(), signalNumber);
+    } else {
+      cannot("signal the program alone");
+    }
+  }
+  // A shell with line editing puts back its own mode at a stop; a key still held meets a shell
+  // that does not, so that none of it is echoed.
+  void stopAndContinue(bool keyStillHeld) override { ::stopAndContinue(job_, !keyStillHeld); }
+  bool waitsAgain() override { return job_.waitUntilTerminalModeChanges(); }
+  bool holdKeyUntilDraining() override { return demo_test::holdKeyUntilDraining(job_); }
+  bool waitUntilRestoring() override { return pause_.waitUntilRestoring(); }
+  void abandon(const std::string& why) override {
+    ADD_FAILURE() << why;
+    job_.signalJob(SIGKILL);
+  }
+
+  TerminalJob& job() { return job_; }
+  [[nodiscard]] const PauseUnder& pause() const { return pause_; }
+
+ private:
+  TerminalJob& job_;
+  const PauseUnder& pause_;
 };
-
-// Each way of ending the pause once it waits for a key.
-void typeTheKeys(PauseInJob run, const Ending& ending) { typePieces(run.job, ending.pieces); }
-
-void signalTheJob(PauseInJob run, const Ending& ending) { run.job.signalJob(ending.signalNumber); }
-
-void signalThePause(PauseInJob run, const Ending& ending) {
-  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
-}
-
-// Types the pieces once the continued pause has set its mode again: before, they would be echoed.
-void stopAndContinueThenType(PauseInJob run, const Ending& ending) {
-  stopAndContinue(run.job);
-  if (run.job.waitUntilTerminalModeChanges()) {
-    typePieces(run.job, ending.pieces);
-  } else {
-    ADD_FAILURE() << "the pause did not set its mode again when it was continued";
-    run.job.signalJob(SIGKILL);
-  }
-}
-
-// Continued, it drains in its own mode again and ends as the input stays quiet: a read begun
-// again in the shell's mode would wait for a key. A key still held after fg, under a shell that
-// keeps the pause's mode (so none of it is echoed), is drained too.
-void stopWhileDraining(PauseInJob run, const Ending& ending) {
-  if (holdKeyUntilDraining(run.job)) {
-    const bool keyStillHeld = !ending.pieces.empty();
-    stopAndContinue(run.job, !keyStillHeld);
-    typePieces(run.job, ending.pieces);
-  } else {
-    ADD_FAILURE() << "the pause never drained";
-    run.job.signalJob(SIGKILL);
-  }
-}
-
-// Continued as it ends, it must not set its waiting mode again. yash cannot show that fault: it
-// runs no trap while another one runs.
-void stopWhileRestoring(PauseInJob run, const Ending& ending) {
-  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
-  EXPECT_TRUE(run.pause.waitUntilRestoring());
-  stopAndContinue(run.job);
-}
-
-// Nothing is left to do once the pause waits, or the row has ended it before.
-void nothingMore(PauseInJob /*run*/, const Ending& /*ending*/) {}
-
-void notOnThisTerminal(PauseInJob run, const Ending& ending) {
-  ADD_FAILURE() << ending.name << " is no way to end a job of the harness's shell";
-  run.job.signalJob(SIGKILL);
-}
-
-using WayToEnd = void (*)(PauseInJob, const Ending&);
-WayToEnd wayToEnd(Way way) {
-  switch (way) {
-    case Way::kKeys:
-    case Way::kBackgroundThenFg:
-    case Way::kStopBeforePrompt:
-      return typeTheKeys;
-    case Way::kKeysAtOnce:
-    case Way::kBackgroundThenKilled:
-      return nothingMore;
-    case Way::kSignalToJob:
-      return signalTheJob;
-    case Way::kSignalToPause:
-      return signalThePause;
-    case Way::kStopAndContinue:
-      return stopAndContinueThenType;
-    case Way::kStopWhileDraining:
-      return stopWhileDraining;
-    case Way::kStopWhileRestoring:
-      return stopWhileRestoring;
-    case Way::kSignalToProgram:
-    case Way::kHangUp:
-      return notOnThisTerminal;
-  }
-  return notOnThisTerminal;
-}
 
 // Until the pause's prompt shows after `shownBefore`, and the pause waits for a key; then ends it
 // as `ending` says. The pieces typed at once meet the pause as its prompt's first byte shows.
-void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending& ending) {
+void endThePauseOf(PauseInJob& run, const std::string& shownBefore, const Ending& ending) {
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
   if (demo_test::stopsBeforeThePrompt(ending)) {
-    continueStoppedStart(run.job, ending, run.pause);
+    continueStoppedStart(run.job(), ending, run.pause());
   }
-  if (ending.way == Way::kBackgroundThenKilled) {
+  if (traits.prompts == 0) {
     return;
   }
-  if (ending.way == Way::kKeysAtOnce) {
+  if (traits.typedAtOnce) {
     const auto promptStarts = [&](const std::string& out) {
       return out.size() > shownBefore.size();
     };
-    EXPECT_TRUE(run.job.waitUntil(promptStarts)) << run.job.output();
-    typePieces(run.job, ending.pieces);
+    EXPECT_TRUE(run.job().waitUntil(promptStarts)) << run.job().output();
+    run.type(ending.pieces);
     return;
   }
   // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
-  EXPECT_TRUE(run.job.waitFor(demo_test::pausePrompt())) << run.job.output();
-  EXPECT_EQ(run.job.output(), shownBefore + demo_test::pausePrompt());
-  demo_test::expectWaitingForAKey(run.job, getpgid(run.pause.pid()));
-  wayToEnd(ending.way)(run, ending);
+  EXPECT_TRUE(run.job().waitFor(demo_test::pausePrompt())) << run.job().output();
+  EXPECT_EQ(run.job().output(), shownBefore + demo_test::pausePrompt());
+  demo_test::expectWaitingForAKey(run.job(), getpgid(run.pause().pid()));
+  demo_test::actOut(run, ending);
 }
 
 // What the terminal shows: the prompt (none if killed before it), once more if the pause was
@@ -429,12 +347,14 @@ void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending&
 // Continued after the key, the pause leaves its line ended by the shell's messages about the
 // stop, and, when the program was killed, by its report of the death: this shell writes neither.
 std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
-  const std::string& prompt = demo_test::pausePrompt();
-  const bool prompts = ending.way != Way::kBackgroundThenKilled;
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
+  std::string shown = shownBefore;
+  for (int i = 0; i < traits.prompts; ++i) {
+    shown += demo_test::pausePrompt();
+  }
   const bool pauseEndsItsLine =
-      prompts && !endsTheProgram(ending) && ending.way != Way::kStopWhileDraining;
-  return shownBefore + (prompts ? prompt : "") +
-         (ending.way == Way::kStopAndContinue ? prompt : "") + (pauseEndsItsLine ? "\r\n" : "") +
+      traits.prompts > 0 && !demo_test::programDies(ending) && traits.pauseEndsItsLine;
+  return shown + (pauseEndsItsLine ? "\r\n" : "") +
          (ending.lineEditing ? demo_test::kShellPrompt : "");
 }
 
@@ -452,7 +372,8 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
     launch.program = pause.startingStopped();
   }
   TerminalJob job(launch);
-  endThePauseOf({job, pause}, shownBefore, ending);
+  PauseInJob run(job, pause);
+  endThePauseOf(run, shownBefore, ending);
   TerminalOutcome outcome = job.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
@@ -463,8 +384,9 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   // cores, most under bash as /bin/sh); SIGQUIT ends dash as /bin/sh first, and the program then
   // exits. This shell reports no death, so the rows in front of the real shells judge where the
   // line end falls for a user.
-  const bool lineEndVaries = ending.way == Way::kSignalToJob && !ending.lineEditing &&
-                             (endsTheProgram(ending) || ending.signalNumber == SIGQUIT);
+  const bool lineEndVaries = demo_test::traitsOf(ending).signal == SignalTo::kJob &&
+                             !ending.lineEditing &&
+                             (demo_test::programDies(ending) || ending.signalNumber == SIGQUIT);
   const std::string prompted = shownBefore + demo_test::pausePrompt();
   if (!lineEndVaries || (outcome.out != prompted && outcome.out != prompted + "\r\n")) {
     EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
@@ -480,7 +402,9 @@ class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, 
 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
+  const PauseUnder pause(
+      shell, demo_test::slowStty(ending),
+      demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
   skipIfMissing(shell, pause);
   if (IsSkipped() || HasFatalFailure()) {
     return;
@@ -489,7 +413,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
   const TerminalOutcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
-  if (endsTheProgram(ending)) {
+  if (demo_test::programDies(ending)) {
     EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
   } else {
     demo_test::expectCleanExit(outcome);
@@ -505,13 +429,13 @@ std::string nameOfTriple(const ::testing::TestParamInfo<std::tuple<Program, Shel
 // tests; the other two programs have the key row, which shows where their pause falls.
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
                          ::testing::Combine(::testing::Values(demo_test::kPrograms[0]),
-                                            ::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(endings())),
                          nameOfTriple);
 INSTANTIATE_TEST_SUITE_P(OtherPrograms, TerminalTest,
                          ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms.begin() + 1,
                                                                 demo_test::kPrograms.end()),
-                                            ::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(demo_test::shells()),
                                             ::testing::Values(endings().front())),
                          nameOfTriple);
 
@@ -521,7 +445,7 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending));
+  const PauseUnder pause(shell, demo_test::slowStty(ending));
   skipIfMissing(shell, pause);
   if (IsSkipped() || HasFatalFailure()) {
     return;
@@ -532,7 +456,7 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, PauseAloneTest,
-                         ::testing::Combine(::testing::ValuesIn(kShells),
+                         ::testing::Combine(::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(keyEndings())),
                          (demo_test::nameOfPair<Shell, Ending>));
 
@@ -558,7 +482,7 @@ TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
 std::vector<Ending> signalsToThePause() {
   std::vector<Ending> signals;
   for (const Ending& ending : demo_test::signalEndings()) {
-    if (ending.way == Way::kSignalToPause) {
+    if (demo_test::traitsOf(ending).signal == SignalTo::kPause) {
       signals.push_back(ending);
     }
   }
@@ -566,7 +490,7 @@ std::vector<Ending> signalsToThePause() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, PauseSignalledTest,
-                         ::testing::Combine(::testing::ValuesIn(kShells),
+                         ::testing::Combine(::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(signalsToThePause())),
                          (demo_test::nameOfPair<Shell, Ending>));
 
@@ -610,7 +534,7 @@ TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   EXPECT_EQ(outcome.unreadInput, "b") << "the drain took a key typed long after the first";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pause, PauseDrainTest, ::testing::ValuesIn(kShells),
+INSTANTIATE_TEST_SUITE_P(Pause, PauseDrainTest, ::testing::ValuesIn(demo_test::shells()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
