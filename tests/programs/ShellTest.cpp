@@ -27,6 +27,7 @@
 #include "harness/Scratch.h"
 #include "harness/Screen.h"
 #include "harness/TerminalSession.h"
+#include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
 #include "programs/Processes.h"
 #include "programs/Programs.h"
@@ -37,6 +38,7 @@ namespace {
 using demo_test::commandLine;
 using demo_test::Ending;
 using demo_test::eventually;
+using demo_test::Expected;
 using demo_test::Interactive;
 using demo_test::PauseRun;
 using demo_test::Program;
@@ -351,40 +353,24 @@ void expectThePauseWaits(TerminalSession& session) {
 
 // What a row measured.
 struct Seen {
-  int status = 0;              // what the shell reports for the program
-  bool signalKeys = true;      // commands run with signal keys, flow control and echo
-  bool lineEnded = true;       // the pause ends its last prompt's line before the shell's prompt
-  int prompts = 1;             // the pause's prompts that the screen shows
-  bool signalIgnored = false;  // the pause was started with the signal ignored, and still waits
-  bool pauseOutlives = false;  // the pause still waits when the shell shows its prompt
-  bool blankLine = false;      // a blank line is left below the pause's prompt
-  bool promptEnded = false;    // a line end follows the shell's prompt, before what is typed there
+  int status = 0;                // what the shell reports for the program
+  bool signalKeys = true;        // commands run with signal keys, flow control and echo
+  bool lineEnded = true;         // the shell's prompt starts a line of its own
+  bool moreAfterPrompt = false;  // more than its line end follows the pause's last prompt
+  int prompts = 1;               // the pause's prompts that the screen shows
+  bool signalIgnored = false;    // the pause was started with the signal ignored, and still waits
+  bool pauseOutlives = false;    // the pause still waits when the shell shows its prompt
+  bool blankLine = false;        // a blank line is left below the pause's prompt
+  bool promptEnded = false;  // a line end follows the shell's prompt, before what is typed there
 };
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
   const auto yes = [](bool value) { return value ? "yes" : "no"; };
   return os << "status " << seen.status << ", signal keys " << yes(seen.signalKeys)
-            << ", line ended " << yes(seen.lineEnded) << ", prompts " << seen.prompts
-            << ", signal ignored " << yes(seen.signalIgnored) << ", pause outlives "
-            << yes(seen.pauseOutlives) << ", blank line " << yes(seen.blankLine)
-            << ", prompt ended " << yes(seen.promptEnded);
+            << ", line ended " << yes(seen.lineEnded) << ", more after the prompt "
+            << yes(seen.moreAfterPrompt) << ", prompts " << seen.prompts << ", signal ignored "
+            << yes(seen.signalIgnored) << ", pause outlives " << yes(seen.pauseOutlives)
+            << ", blank line " << yes(seen.blankLine) << ", prompt ended " << yes(seen.promptEnded);
 }
-
-// In an expectation: what differs from run to run, and is not checked.
-constexpr std::nullopt_t kVaries = std::nullopt;
-
-// What a row expects: what the promises give, or, where a shell's own behaviour makes one
-// impossible, what it does instead.
-struct Expected {
-  int status = 0;
-  std::optional<bool> signalKeys = true;
-  std::optional<bool> lineEnded = true;
-  int prompts = 1;
-  bool signalIgnored = false;
-  bool pauseOutlives = false;
-  std::optional<bool> blankLine = false;
-  std::optional<bool> promptEnded = false;
-  bool shellEnds = false;  // the shell itself ends, and with it the run
-};
 
 template <typename Value>
 void expectField(const char* field, const std::optional<Value>& expected, const Value& seen) {
@@ -396,6 +382,7 @@ void expectAsExpected(const Seen& seen, const Expected& expected) {
   EXPECT_EQ(seen.status, expected.status) << "the status";
   expectField("signal keys", expected.signalKeys, seen.signalKeys);
   expectField("the line ended", expected.lineEnded, seen.lineEnded);
+  expectField("more after the pause's prompt", expected.moreAfterPrompt, seen.moreAfterPrompt);
   EXPECT_EQ(seen.prompts, expected.prompts) << "the prompts";
   EXPECT_EQ(seen.signalIgnored, expected.signalIgnored) << "the signal ignored";
   EXPECT_EQ(seen.pauseOutlives, expected.pauseOutlives) << "the pause outlives the program";
@@ -428,136 +415,22 @@ Expected promised(const Ending& ending) {
     expected.status = 128 + ending.signalNumber;
     // The shell shows its message and prompt as soon as the program has died; whether the
     // pause's line end comes before them, or after them as a blank line, is a race.
-    expected.blankLine = kVaries;
+    expected.blankLine = demo_test::kVaries;
+  }
+  // The shell's report of the death, or its messages about a stop, follow the pause's prompt.
+  expected.moreAfterPrompt =
+      demo_test::programDies(ending) && traits.signal != SignalTo::kStoppedJob;
+  if (!traits.pauseEndsItsLine) {
+    expected.moreAfterPrompt = true;
   }
   expected.prompts = traits.prompts;
   expected.shellEnds = traits.endsTheShell;
   return expected;
 }
 
-// Where a shell's own behaviour makes a promise impossible, measured on Debian 12 and listed in
-// the README's table: for these interactive shells, in front of these /bin/sh, and these
-// endings, what a row sees instead. Where two apply, both do.
-struct ShellLimit {
-  const char* why;
-  std::vector<std::string> shells;
-  std::vector<std::string> binShs;
-  std::vector<std::string> endings;
-  void (*instead)(Expected&, const Ending&);
-};
-
-const std::vector<ShellLimit>& shellLimits() {
-  const std::vector<std::string> deathsOfTheProgram = {"HangupToJob", "KillToProgram",
-                                                       "TerminateToJob", "TerminateToProgram"};
-  static const std::vector<ShellLimit> table = {
-      {"At every later command it puts back the mode that it found when the job ended: when the "
-       "program dies first, whether the pause has restored the mode before the shell takes it is "
-       "a race, which the shell mostly wins",
-       {"busyboxAsh", "busyboxSh", "zsh", "yashLineEditing"},
-       {"dash"},
-       deathsOfTheProgram,
-       [](Expected& expected, const Ending&) { expected.signalKeys = kVaries; }},
-      {"yash reports a job that a signal ended as 384 plus the signal's number",
-       {"yash", "yashLineEditing"},
-       {"dash"},
-       deathsOfTheProgram,
-       [](Expected& expected, const Ending& ending) {
-         expected.status = 384 + ending.signalNumber;
-       }},
-      {"When a job that was stopped ends, yash puts back the mode that it saved at the stop: the "
-       "pause's, with no signal keys",
-       {"yash", "yashLineEditing"},
-       {"dash"},
-       {"StoppedThenFg", "StoppedWhileDraining"},
-       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
-      {"With dash as /bin/sh, SIGQUIT to the job ends dash first: the program exits with status 0 "
-       "before the pause, and whether the pause restores the mode and ends its line before the "
-       "shell reads and shows its prompt is a race",
-       {"bash", "bashPosix", "zsh", "mksh", "dash", "busyboxAsh", "busyboxSh", "yashLineEditing",
-        "yash"},
-       {"dash"},
-       {"QuitToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.signalKeys = kVaries;
-         expected.lineEnded = kVaries;
-         expected.promptEnded = kVaries;
-       }},
-      {"busybox as /bin/sh starts PAUSE with SIGQUIT ignored: SIGQUIT does nothing, and the pause "
-       "goes on waiting",
-       {"bash"},
-       {"busybox"},
-       {"QuitToJob", "QuitToPause"},
-       [](Expected& expected, const Ending&) { expected.signalIgnored = true; }},
-      {"posh has no job control: a signal to the job reaches posh too, and it reports the program "
-       "as ended by the signal",
-       {"posh"},
-       {"dash"},
-       {"InterruptToJob", "QuitToJob"},
-       [](Expected& expected, const Ending& ending) {
-         expected.status = 128 + ending.signalNumber;
-       }},
-      {"posh, interrupted too, ends the pause's line itself: the pause's line end leaves a blank "
-       "line",
-       {"posh"},
-       {"dash"},
-       {"InterruptToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.lineEnded = false;
-         expected.blankLine = true;
-       }},
-      {"posh, sent SIGQUIT too, writes its message as the pause ends: whether the pause's line end "
-       "comes first is a race",
-       {"posh"},
-       {"dash"},
-       {"QuitToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.lineEnded = kVaries;
-         expected.blankLine = kVaries;
-         expected.promptEnded = kVaries;
-       }},
-      {"posh has no job control: its commands run in its own group, which nothing orphans, so the "
-       "program killed alone leaves the pause waiting",
-       {"posh"},
-       {"dash"},
-       {"KillToProgram", "TerminateToProgram"},
-       [](Expected& expected, const Ending&) { expected.pauseOutlives = true; }},
-      {"posh has no job control: SIGHUP to the job reaches posh too, and ends it",
-       {"posh"},
-       {"dash"},
-       {"HangupToJob"},
-       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
-      {"dash reads in the drain's mode after a stop there, finds the end of its input, and exits",
-       {"dash"},
-       {"dash"},
-       {"StoppedWhileDraining"},
-       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
-      {"posh, without job control, starts a job with `&` reading from /dev/null: no pause waits",
-       {"posh"},
-       {"dash"},
-       {"BackgroundThenFg"},
-       [](Expected& expected, const Ending&) { expected.prompts = 0; }},
-  };
-  return table;
-}
-
-Expected expectedFor(const Interactive& shell, const Shell& sh, const Ending& ending) {
-  const auto names = [](const std::vector<std::string>& list, const std::string& name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-  };
-  Expected expected = promised(ending);
-  for (const ShellLimit& limit : shellLimits()) {
-    if (names(limit.shells, shell.name) && names(limit.binShs, sh.name) &&
-        names(limit.endings, ending.name)) {
-      limit.instead(expected, ending);
-    }
-  }
-  return expected;
-}
-
 // The rest of the run after the transcript: a blank line below the first prompt, the prompts,
 // and what follows the last one, the rest of its line.
-void readThePrompts(const std::string& run, const std::string& pausePrompt, const Ending& ending,
-                    Seen& seen) {
+void readThePrompts(const std::string& run, const std::string& pausePrompt, Seen& seen) {
   const std::size_t firstPrompt = run.find(pausePrompt);
   const std::string after =
       firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
@@ -569,11 +442,10 @@ void readThePrompts(const std::string& run, const std::string& pausePrompt, cons
     ++seen.prompts;
     last = at + pausePrompt.size();
   }
-  const std::string rest = run.substr(last);
-  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
-  // writes a message in between, how it begins is the shell's.
-  seen.lineEnded = demo_test::programDies(ending) || seen.prompts == 0 ||
-                   (!demo_test::traitsOf(ending).pauseEndsItsLine && !rest.empty()) || rest == "\n";
+  // What follows the pause's last prompt, after the blank that ends the prompt.
+  const std::string rest = run.substr(std::min(run.find_first_not_of(' ', last), run.size()));
+  seen.lineEnded = run.empty() || run.back() == '\n';
+  seen.moreAfterPrompt = seen.prompts > 0 && !rest.empty() && rest != "\n";
 }
 
 // The screen from the command line of the program to the next command's: the transcript, then
@@ -618,7 +490,7 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   } else {
     EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
   }
-  readThePrompts(run, pausePrompt, ending, seen);
+  readThePrompts(run, pausePrompt, seen);
 }
 
 class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, Shell, Ending>> {
@@ -815,7 +687,7 @@ void checkTheShellGoesOn(ShellAtPrompt& at, const Program& program, const Ending
 
 TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   const auto& [shell, sh, ending] = GetParam();
-  const Expected expected = expectedFor(shell, sh, ending);
+  const Expected expected = demo_test::expectedFor(promised(ending), shell.name, sh.name, ending);
   ShellAtPrompt at(shell, sh,
                    demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
   TerminalSession& session = at.session();

@@ -22,6 +22,7 @@
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
 #include "harness/TerminalJob.h"
+#include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
 #include "programs/Programs.h"
 #include "programs/Shells.h"
@@ -55,7 +56,8 @@ void symlinkTo(const std::string& target, const std::string& link) {
 // `stopAtFirstMode`, the first stty that sets the mode stops the whole job before it does.
 class PauseUnder {
  public:
-  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false) {
+  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false)
+      : shellName_(shell.name) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
       missing_ = true;
@@ -94,6 +96,7 @@ class PauseUnder {
 
   // Whether the shell is not installed here. CI installs every one.
   [[nodiscard]] bool missing() const { return missing_; }
+  [[nodiscard]] const std::string& shellName() const { return shellName_; }
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
@@ -150,6 +153,7 @@ class PauseUnder {
   }
 
   demo_test::ScratchFolder scratch_;
+  std::string shellName_;
   bool missing_ = false;
   std::string pause_;
   std::string path_;
@@ -346,16 +350,13 @@ void endThePauseOf(PauseInJob& run, const std::string& shownBefore, const Ending
 // continued while it waited, the end of its line, and with line editing the shell's prompt.
 // Continued after the key, the pause leaves its line ended by the shell's messages about the
 // stop, and, when the program was killed, by its report of the death: this shell writes neither.
-std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
+std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending, bool lineEnded) {
   const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
   std::string shown = shownBefore;
   for (int i = 0; i < traits.prompts; ++i) {
     shown += demo_test::pausePrompt();
   }
-  const bool pauseEndsItsLine =
-      traits.prompts > 0 && !demo_test::programDies(ending) && traits.pauseEndsItsLine;
-  return shown + (pauseEndsItsLine ? "\r\n" : "") +
-         (ending.lineEditing ? demo_test::kShellPrompt : "");
+  return shown + (lineEnded ? "\r\n" : "") + (ending.lineEditing ? demo_test::kShellPrompt : "");
 }
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
@@ -378,18 +379,21 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  // Whether the pause learns, before it ends, that the program has gone varies for a signal to the
-  // whole job, and with it whether the pause ends its line. A hang-up or SIGTERM ends the program
-  // with the pause, and now and then reaches the pause first (about one run in seven on two busy
-  // cores, most under bash as /bin/sh); SIGQUIT ends dash as /bin/sh first, and the program then
-  // exits. This shell reports no death, so the rows in front of the real shells judge where the
-  // line end falls for a user.
-  const bool lineEndVaries = demo_test::traitsOf(ending).signal == SignalTo::kJob &&
-                             !ending.lineEditing &&
-                             (demo_test::programDies(ending) || ending.signalNumber == SIGQUIT);
-  const std::string prompted = shownBefore + demo_test::pausePrompt();
-  if (!lineEndVaries || (outcome.out != prompted && outcome.out != prompted + "\r\n")) {
-    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  // The pause ends its line unless the program died, which this shell does not report; or as a
+  // limit in front of this interpreter says.
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
+  demo_test::Expected promised;
+  promised.lineEnded =
+      traits.prompts > 0 && !demo_test::programDies(ending) && traits.pauseEndsItsLine;
+  const demo_test::Expected expected = demo_test::expectedFor(
+      promised, ending.lineEditing ? demo_test::kJobShellWithLineEditing : demo_test::kJobShell,
+      pause.shellName(), ending);
+  if (expected.lineEnded.has_value()) {
+    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending, *expected.lineEnded));
+  } else {
+    EXPECT_TRUE(outcome.out == shownAtTheEnd(shownBefore, ending, true) ||
+                outcome.out == shownAtTheEnd(shownBefore, ending, false))
+        << outcome.out;
   }
   return outcome;
 }
