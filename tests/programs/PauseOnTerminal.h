@@ -428,7 +428,7 @@ void expectWaitingForAKey(const Terminal& terminal, pid_t pauseGroup) {
   bool reads = false;
   bool waits = false;
   EXPECT_TRUE(eventually([&] {
-    reads = !kSeesWhatProcessesWait || readerWaits(pauseGroup);
+    reads = readerWaits(pauseGroup).value_or(true);
     waits = waitsForAKey(readsOf(terminal));
     return reads && waits;
   })) << (reads ? "" : "no process of the pause reads its input; ")

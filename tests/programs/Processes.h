@@ -1,73 +1,61 @@
 #ifndef TESTS_PROGRAMS_PROCESSES_H_
 #define TESTS_PROGRAMS_PROCESSES_H_
 
-// What the terminal tests learn about the processes of a run from Linux's /proc. Elsewhere
-// nothing is learnt: no arguments, and no process seen waiting.
+// What the terminal tests learn about the processes of a run, from what the platform can tell.
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "harness/posix/Platform.h"
-#if DEMO_HARNESS_LINUX
-#include <sys/syscall.h>
-#endif
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "harness/posix/Platform.h"
+
 namespace demo_test {
 
-// Whether a test can see what a process of the run is blocked in.
-inline constexpr bool kSeesWhatProcessesWait = DEMO_HARNESS_LINUX != 0;
-
-// The arguments a process was started with.
+// The arguments a process was started with; none where the system cannot tell.
 inline std::vector<std::string> commandLine(pid_t process) {
-  std::ifstream file("/proc/" + std::to_string(process) + "/cmdline");
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(file, arg, '\0');) {
-    args.push_back(arg);
-  }
-  return args;
+  return platform::commandLine(process).value_or(std::vector<std::string>{});
 }
 
-// Whether a process is blocked waiting for input: in a read, or in a wait for a descriptor
-// to become readable, as a line editor may be. With `standardInput`, only a read of descriptor 0.
+// Whether a process is blocked waiting for input (see platform::waitsForInput); false where the
+// system cannot tell.
 inline bool waitsForInput(pid_t process, bool standardInput = false) {
-#if !DEMO_HARNESS_LINUX
-  static_cast<void>(process);
-  static_cast<void>(standardInput);
-  return false;
-#else
-  long call = -1;
-  std::string descriptor;
-  std::ifstream("/proc/" + std::to_string(process) + "/syscall") >> call >> descriptor;
-  if (standardInput) {
-    return call == SYS_read && descriptor == "0x0";
-  }
-  const std::vector<long> waits = {SYS_read, SYS_pselect6, SYS_ppoll
-#ifdef SYS_select
-                                   ,
-                                   SYS_select, SYS_poll
-#endif
-  };
-  return std::find(waits.begin(), waits.end(), call) != waits.end();
-#endif
+  return platform::waitsForInput(process, standardInput).value_or(false);
 }
 
 // Whether a process of the group is blocked in a read of its standard input, as the pause's
-// reader is while it waits.
-inline bool readerWaits(pid_t group) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (group > 0 && name.find_first_not_of("0123456789") == std::string::npos &&
-        getpgid(std::stoi(name)) == group && waitsForInput(std::stoi(name), true)) {
+// reader is while it waits; empty where the system cannot tell.
+inline std::optional<bool> readerWaits(pid_t group) {
+  const std::optional<std::vector<pid_t>> processes = platform::everyProcess();
+  if (!processes) {
+    return std::nullopt;
+  }
+  for (const pid_t process : *processes) {
+    if (group > 0 && getpgid(process) == group &&
+        platform::waitsForInput(process, true).value_or(false)) {
       return true;
     }
   }
   return false;
+}
+
+// The states of the processes of a group, one letter each (see platform::state); empty where
+// the system cannot tell.
+inline std::optional<std::string> statesOfGroup(pid_t group) {
+  const std::optional<std::vector<pid_t>> processes = platform::everyProcess();
+  if (!processes) {
+    return std::nullopt;
+  }
+  std::string states;
+  for (const pid_t process : *processes) {
+    if (getpgid(process) == group) {
+      if (const std::optional<char> letter = platform::state(process)) {
+        states += *letter;
+      }
+    }
+  }
+  return states;
 }
 
 }  // namespace demo_test

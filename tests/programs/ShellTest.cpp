@@ -66,14 +66,7 @@ std::size_t findStatus(const std::string& text, std::size_t from) {
 }
 
 // Whether a process is stopped.
-bool stopped(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string pid;
-  std::string name;
-  std::string state;
-  stat >> pid >> name >> state;
-  return state == "T";
-}
+bool stopped(pid_t process) { return demo_test::platform::state(process) == 'T'; }
 
 // Whether a process of the group is stopped.
 bool memberStopped(const TerminalSession& session, pid_t group) {
@@ -86,11 +79,8 @@ bool memberStopped(const TerminalSession& session, pid_t group) {
 std::string describe(const TerminalSession& session) {
   std::ostringstream said;
   for (const pid_t process : session.otherProcesses()) {
-    const std::string proc = "/proc/" + std::to_string(process);
-    std::string state;
-    std::ifstream(proc + "/stat") >> state >> state >> state;
-    std::string call;
-    std::getline(std::ifstream(proc + "/syscall"), call);
+    const char state = demo_test::platform::state(process).value_or('?');
+    const std::string call = demo_test::platform::blockedIn(process).value_or("?");
     said << process << " " << getpgid(process) << " " << state << " [" << call.substr(0, 20) << "]";
     for (const std::string& arg : commandLine(process)) {
       said << " " << arg;
@@ -319,14 +309,7 @@ const std::vector<Ending>& endings() {
 // Whether a process ignores the signal, as its parent may have had it start.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a process and a signal, as kill() takes
 bool ignores(pid_t process, int signalNumber) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigIgn:", 0) == 0) {
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return ((mask >> (signalNumber - 1)) & 1U) != 0;
-    }
-  }
-  return false;
+  return demo_test::platform::ignores(process, signalNumber).value_or(false);
 }
 
 // The pause's process: the one that runs the PAUSE script.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "harness/TerminalJob.h"
 #include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
+#include "programs/Processes.h"
 #include "programs/Programs.h"
 #include "programs/Shells.h"
 
@@ -229,24 +231,6 @@ void stopAndContinue(TerminalJob& job, bool shellResetsMode = true) {
   job.continueInForeground();
 }
 
-// The states of the processes of a group, one letter each as /proc gives it: T when stopped, Z
-// when ended and not yet reaped.
-std::string statesOfGroup(pid_t group) {
-  std::string states;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") == std::string::npos &&
-        getpgid(std::stoi(name)) == group) {
-      std::string field;
-      std::ifstream stat(entry.path() / "stat");
-      stat >> field >> field >> field;
-      states += field;
-    }
-  }
-  return states;
-}
-
 // Waits until the pause has started and every process of its job is stopped or ended. The job's
 // group, then, for what follows: once the pause has ended, its id names no group.
 pid_t waitUntilTheJobStops(const PauseUnder& pause) {
@@ -254,18 +238,22 @@ pid_t waitUntilTheJobStops(const PauseUnder& pause) {
   const bool stopped = demo_test::eventually([&pause, &group] {
     const pid_t process = pause.pid();
     group = process > 0 ? getpgid(process) : -1;
-    const std::string states = group > 0 ? statesOfGroup(group) : "";
-    return states.find('T') != std::string::npos &&
-           states.find_first_not_of("TZ") == std::string::npos;
+    const std::optional<std::string> states =
+        group > 0 ? demo_test::statesOfGroup(group) : std::string();
+    // Where no process's state can be seen, the job-control shell's report of the stop stands.
+    return !states || (states->find('T') != std::string::npos &&
+                       states->find_first_not_of("TZ") == std::string::npos);
   });
   return stopped ? group : -1;
 }
 
 // Waits until every process of the group has ended, reaped or not: the job's leader stays unreaped
-// until the run ends.
+// until the run ends. Where no process's state can be seen, nothing is waited for.
 bool waitUntilTheGroupEnds(pid_t group) {
-  return demo_test::eventually(
-      [group] { return statesOfGroup(group).find_first_not_of('Z') == std::string::npos; });
+  return demo_test::eventually([group] {
+    const std::optional<std::string> states = demo_test::statesOfGroup(group);
+    return !states || states->find_first_not_of('Z') == std::string::npos;
+  });
 }
 
 // Started in the background, or stopped as it first sets the mode, the job is stopped before the
@@ -527,8 +515,7 @@ TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   EXPECT_TRUE(demo_test::eventually(
       [&job] { return demo_test::drains(job.terminalReads()) || !job.running(); }));
   EXPECT_TRUE(demo_test::eventually([&job, group] {
-    return !demo_test::kSeesWhatProcessesWait || !demo_test::drains(job.terminalReads()) ||
-           demo_test::readerWaits(group);
+    return !demo_test::drains(job.terminalReads()) || demo_test::readerWaits(group).value_or(true);
   }));
   std::this_thread::sleep_for(kLateKeyGap);
   job.type("b");

@@ -17,6 +17,7 @@
 
 #include "harness/Scratch.h"
 #include "harness/posix/Descriptors.h"
+#include "harness/posix/Platform.h"
 
 // POSIX leaves the declaration to the program.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables,readability-redundant-declaration)
@@ -197,7 +198,7 @@ void execProgram(const ChildPlan& plan, int input, int output, int error) {
     failInChild(plan.report, Step::kWorkingDir);
   }
   if (plan.executable >= 0) {
-    fexecve(plan.executable, plan.argv, plan.envp);
+    platform::execFromDescriptor(plan.executable, plan.argv, plan.envp);
   } else {
     execve(plan.program, plan.argv, plan.envp);
   }

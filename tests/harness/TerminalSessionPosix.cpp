@@ -1,6 +1,6 @@
 // A real interactive shell on a terminal. What the session knows of the processes of its run, it
-// learns from Linux's /proc, and a /bin/sh of its own needs a mount namespace; elsewhere no
-// session can be had.
+// learns from the platform, and a /bin/sh of its own needs a mount namespace; where the platform
+// cannot tell, no session can be had.
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): the POSIX signals
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): realpath
@@ -10,20 +10,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "harness/posix/Platform.h"
-#if DEMO_HARNESS_LINUX
-#include <sched.h>
-#include <sys/mount.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +25,7 @@
 
 #include "harness/TerminalSession.h"
 #include "harness/posix/Descriptors.h"
+#include "harness/posix/Platform.h"
 #include "harness/posix/Spawn.h"
 
 // POSIX leaves the declaration to the program.
@@ -43,10 +38,6 @@ using posix::Clock;
 using posix::UniqueFd;
 
 namespace {
-
-#if !DEMO_HARNESS_LINUX
-constexpr const char* kNeedsLinux = "a session finds the processes of its run in Linux's /proc";
-#endif
 
 // What a session's shell is given: the test runner's environment, so that sanitizer settings
 // reach the programs, without what would tell a shell to read a start-up file or set a prompt.
@@ -84,23 +75,12 @@ std::string binShTarget() {
 // In the child: a mount namespace of its own, private all through, where the plan's /bin/sh is
 // bound over the system's.
 void bindOwnBinSh(const posix::ChildPlan& plan) {
-#if DEMO_HARNESS_LINUX
-  if (unshare(CLONE_NEWNS) != 0) {
-    posix::failInChild(plan.report, posix::Step::kMountNamespace);
+  if (const std::optional<posix::Step> failed =
+          platform::bindOwnBinSh(plan.binSh, plan.binShTarget)) {
+    posix::failInChild(plan.report, *failed);
   }
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    posix::failInChild(plan.report, posix::Step::kPrivateMounts);
-  }
-  if (mount(plan.binSh, plan.binShTarget, nullptr, MS_BIND, nullptr) != 0) {
-    posix::failInChild(plan.report, posix::Step::kBinSh);
-  }
-#else
-  errno = ENOSYS;
-  posix::failInChild(plan.report, posix::Step::kMountNamespace);
-#endif
 }
 
-#if DEMO_HARNESS_LINUX
 // Takes every step that a session with a /bin/sh of its own takes, in a child that then ends:
 // why one cannot be had here, or empty.
 std::string whyNoOwnBinSh() {
@@ -128,7 +108,6 @@ std::string whyNoOwnBinSh() {
              ? ""
              : "no /bin/sh of its own: the probe failed";
 }
-#endif
 
 // The interactive shell as the terminal's session leader, with its own /bin/sh when it has one.
 // The shell itself was opened before, so a /bin/sh bound over its file does not replace it.
@@ -140,36 +119,19 @@ std::string whyNoOwnBinSh() {
   posix::execProgram(plan, plan.terminal, plan.terminal, plan.terminal);
 }
 
-// The inode of a pipe, by which /proc names it.
-std::string pipeName(int fd) {
+// The inode of a pipe, by which the platform finds its holders.
+ino_t pipeInode(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     posix::fail("fstat");
   }
-  return "pipe:[" + std::to_string(info.st_ino) + "]";
+  return info.st_ino;
 }
 
-// Every process that holds the lifeline where every process of a run keeps it.
-std::vector<pid_t> holdersOf(const std::string& lifeline) {
-  std::vector<pid_t> holders;
-#if DEMO_HARNESS_LINUX
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    std::error_code unreadable;
-    const auto held = std::filesystem::read_symlink(
-        entry.path() / "fd" / std::to_string(posix::kLifelineFd), unreadable);
-    if (!unreadable && held == lifeline) {
-      holders.push_back(std::stoi(name));
-    }
-  }
-#else
-  static_cast<void>(lifeline);
-#endif
-  return holders;
+// Every process that holds the lifeline where every process of a run keeps it. None where the
+// platform cannot tell, where no session is started.
+std::vector<pid_t> holdersOf(ino_t lifeline) {
+  return platform::holdersOfPipe(lifeline, posix::kLifelineFd).value_or(std::vector<pid_t>{});
 }
 
 }  // namespace
@@ -180,7 +142,7 @@ struct TerminalSession::Impl {
   bool reaped = false;
   UniqueFd master;
   UniqueFd lifeline;
-  std::string lifelineName;
+  ino_t lifelineInode = 0;
   std::string out;
 
   explicit Impl(SessionLaunch what) : launch(std::move(what)) {
@@ -238,7 +200,7 @@ struct TerminalSession::Impl {
   }
 
   void awaitStart(UniqueFd life, int report, const std::string& program) {
-    lifelineName = pipeName(life.get());
+    lifelineInode = pipeInode(life.get());
     lifeline = std::move(life);
     posix::checkStarted(report, program, [this] { endEverything(); });
   }
@@ -272,7 +234,7 @@ struct TerminalSession::Impl {
   }
 
   [[nodiscard]] bool ofTheRun(pid_t process) const {
-    const std::vector<pid_t> holders = holdersOf(lifelineName);
+    const std::vector<pid_t> holders = holdersOf(lifelineInode);
     return process > 0 && std::find(holders.begin(), holders.end(), process) != holders.end();
   }
 
@@ -284,7 +246,7 @@ struct TerminalSession::Impl {
     }
     try {
       for (int round = 0; lifeline && round < 100; ++round) {
-        for (const pid_t holder : holdersOf(lifelineName)) {
+        for (const pid_t holder : holdersOf(lifelineInode)) {
           static_cast<void>(posix::signalProcess(holder, SIGKILL));
         }
         static_cast<void>(
@@ -304,16 +266,14 @@ TerminalSession::TerminalSession(const SessionLaunch& launch)
 TerminalSession::~TerminalSession() = default;
 
 std::string TerminalSession::unavailable(bool ownBinSh) {
-#if DEMO_HARNESS_LINUX
+  if (std::string unseen = platform::processesUnseen(); !unseen.empty()) {
+    return "no session: " + unseen;
+  }
   if (!ownBinSh) {
     return "";
   }
   static const std::string why = whyNoOwnBinSh();
   return why;
-#else
-  static_cast<void>(ownBinSh);
-  return kNeedsLinux;
-#endif
 }
 
 void TerminalSession::type(const std::string& bytes) {
@@ -349,7 +309,7 @@ pid_t TerminalSession::foregroundGroup() const {
 pid_t TerminalSession::shellProcess() const { return impl_->shell; }
 
 std::vector<pid_t> TerminalSession::otherProcesses() const {
-  std::vector<pid_t> others = holdersOf(impl_->lifelineName);
+  std::vector<pid_t> others = holdersOf(impl_->lifelineInode);
   others.erase(std::remove(others.begin(), others.end(), impl_->shell), others.end());
   return others;
 }
@@ -364,7 +324,7 @@ void TerminalSession::signalProcess(pid_t process, int signalNumber) {
 }
 
 void TerminalSession::signalGroup(pid_t group, int signalNumber) {
-  const std::vector<pid_t> holders = holdersOf(impl_->lifelineName);
+  const std::vector<pid_t> holders = holdersOf(impl_->lifelineInode);
   if (std::none_of(holders.begin(), holders.end(),
                    [group](pid_t holder) { return getpgid(holder) == group; })) {
     throw std::runtime_error("group " + std::to_string(group) + " is not of the run");
