@@ -207,6 +207,7 @@ inline void hangUp(PauseRun& run, const Ending& /*ending*/) { run.hangUp(); }
 // that its way has; the rest keep these values.
 struct WayTraits {
   Way way;
+  const char* name;  // as the table of limits in docs/pause.md names it
   Act act;
   Start start = Start::kForeground;
   SignalTo signal = SignalTo::kNobody;
@@ -261,29 +262,34 @@ struct WayTraits {
 
 // Every way's traits, in the order of Way.
 inline constexpr std::array<WayTraits, static_cast<std::size_t>(Way::kCount)> kWays = {
-    WayTraits{Way::kKeys, ways::typeTheKeys}.byKeysAlone(),
-    WayTraits{Way::kKeysAtOnce, ways::nothingMore}
+    WayTraits{Way::kKeys, "Keys", ways::typeTheKeys}.byKeysAlone(),
+    WayTraits{Way::kKeysAtOnce, "KeysAtOnce", ways::nothingMore}
         .byKeysAlone()
         .typedBeforeItWaits()
         .withSlowStty(),
-    WayTraits{Way::kSignalToJob, ways::signalTheJob}.sending(SignalTo::kJob),
-    WayTraits{Way::kSignalToPause, ways::signalThePause}.sending(SignalTo::kPause),
-    WayTraits{Way::kSignalToProgram, ways::signalTheProgram}.sending(SignalTo::kProgram),
+    WayTraits{Way::kSignalToJob, "SignalToJob", ways::signalTheJob}.sending(SignalTo::kJob),
+    WayTraits{Way::kSignalToPause, "SignalToPause", ways::signalThePause}.sending(SignalTo::kPause),
+    WayTraits{Way::kSignalToProgram, "SignalToProgram", ways::signalTheProgram}.sending(
+        SignalTo::kProgram),
     // Continued while it waits, the pause shows its prompt again below the shell's messages.
-    WayTraits{Way::kStopAndContinue, ways::stopContinueThenType}.showingPrompts(2),
+    WayTraits{Way::kStopAndContinue, "StopAndContinue", ways::stopContinueThenType}.showingPrompts(
+        2),
     // Stopped after the key, it ends as the input is quiet: the shell's messages about the stop
     // have ended its line.
-    WayTraits{Way::kStopWhileDraining, ways::stopWhileDraining}.leavingItsLineToTheShell(),
-    WayTraits{Way::kStopWhileRestoring, ways::stopWhileRestoring}
+    WayTraits{Way::kStopWhileDraining, "StopWhileDraining", ways::stopWhileDraining}
+        .leavingItsLineToTheShell(),
+    WayTraits{Way::kStopWhileRestoring, "StopWhileRestoring", ways::stopWhileRestoring}
         .sending(SignalTo::kPause)
         .withSlowStty(),
-    WayTraits{Way::kHangUp, ways::hangUp}.endingTheShell(),
-    WayTraits{Way::kBackgroundThenFg, ways::typeTheKeys}.startingBy(Start::kInBackground),
-    WayTraits{Way::kBackgroundThenKilled, ways::nothingMore}
+    WayTraits{Way::kHangUp, "HangUp", ways::hangUp}.endingTheShell(),
+    WayTraits{Way::kBackgroundThenFg, "BackgroundThenFg", ways::typeTheKeys}.startingBy(
+        Start::kInBackground),
+    WayTraits{Way::kBackgroundThenKilled, "BackgroundThenKilled", ways::nothingMore}
         .startingBy(Start::kInBackground)
         .sending(SignalTo::kStoppedJob)
         .showingPrompts(0),
-    WayTraits{Way::kStopBeforePrompt, ways::typeTheKeys}.startingBy(Start::kStoppedAtFirstMode),
+    WayTraits{Way::kStopBeforePrompt, "StopBeforePrompt", ways::typeTheKeys}.startingBy(
+        Start::kStoppedAtFirstMode),
 };
 
 // A way added to Way needs its row above, in its place.
