@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "harness/Skip.h"
 #include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
 #include "programs/Processes.h"
-#include "programs/SkipIfMissing.h"
 
 namespace demo_test {
 

@@ -26,6 +26,7 @@
 
 #include "harness/Scratch.h"
 #include "harness/Screen.h"
+#include "harness/Skip.h"
 #include "harness/TerminalSession.h"
 #include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
@@ -480,15 +481,17 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, Shell,
  protected:
   void SetUp() override {
     const auto& [shell, sh, ending] = GetParam();
-    std::string missing;
-    if (demo_test::findOnPath(shell.argv.front()).empty()) {
-      missing = shell.argv.front() + " is not installed";
-    } else if (demo_test::findOnPath(sh.binary).empty()) {
-      missing = std::string(sh.binary) + " is not installed";
-    } else {
-      missing = TerminalSession::unavailable(!isTheSystemsBinSh(demo_test::findOnPath(sh.binary)));
+    const auto installed = [](const std::string& binary) {
+      return demo_test::findOnPath(binary).empty() ? binary + " is not installed" : "";
+    };
+    std::vector<demo_test::Need> needs = {{demo_test::Lack::kTool, installed(shell.argv.front())},
+                                          {demo_test::Lack::kTool, installed(sh.binary)}};
+    if (needs[0].why.empty() && needs[1].why.empty()) {
+      const bool ownBinSh = !isTheSystemsBinSh(demo_test::findOnPath(sh.binary));
+      const std::vector<demo_test::Need> session = demo_test::sessionNeeds(ownBinSh);
+      needs.insert(needs.end(), session.begin(), session.end());
     }
-    demo_test::skipIfMissing(missing);
+    demo_test::skipUnlessMet(needs);
   }
 };
 
