@@ -195,7 +195,8 @@ class ShellAtPrompt {
   // cannot interrupt it, a signal from outside, ends it.
   bool commandsRunWithSignalKeys() {
     const std::vector<std::string> sleeper{"sleep", "30"};
-    session_->type("sleep 30\r");
+    // Through env, so that a shell whose sleep is built in (ksh93) runs it as a process too.
+    session_->type("env sleep 30\r");
     const bool sleeping = eventually([this, &sleeper] {
       const pid_t process = processRunning(*session_, sleeper);
       return process != 0 && session_->foregroundGroup() == getpgid(process);
