@@ -25,11 +25,11 @@ using posix::UniqueFd;
 
 namespace {
 
-[[noreturn]] void becomeProgram(const posix::ChildPlan& plan) {
+[[noreturn]] void becomeProgram(const posix::PipePlan& plan) {
   if (setpgid(0, 0) != 0) {
-    posix::failInChild(plan.report, posix::Step::kProcessGroup);
+    posix::failInChild(plan.exec.report, posix::Step::kProcessGroup);
   }
-  posix::execProgram(plan, plan.input, plan.output, plan.error);
+  posix::execProgram(plan.exec, plan.input, plan.output, plan.error);
 }
 
 // Ends the child keeps; the parent closes them once the child has its own copies.
@@ -63,13 +63,13 @@ struct Child::Impl {
     // gets the default back.
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
     posix::ExecArgs exec(launch);
-    posix::ChildPlan plan;
+    posix::PipePlan plan;
     ChildEnds childEnds;
     planStreams(plan, childEnds);
     posix::Pipe report = posix::makePipe();
-    plan.report = report.write.get();
-    plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
-    exec.into(plan);
+    plan.exec.report = report.write.get();
+    plan.exec.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
+    exec.into(plan.exec);
     pid = posix::spawn(plan, becomeProgram);
     childEnds.close();
     report.write.reset();
@@ -84,9 +84,9 @@ struct Child::Impl {
 
   // Every process of the run inherits the lifeline, so its end shows when they are all gone,
   // also those that hold none of the standard streams.
-  void planStreams(posix::ChildPlan& plan, ChildEnds& childEnds) {
+  void planStreams(posix::PipePlan& plan, ChildEnds& childEnds) {
     posix::Pipe life = posix::makePipe();
-    plan.lifeline = childEnds.keep(std::move(life.write));
+    plan.exec.lifeline = childEnds.keep(std::move(life.write));
     lifeline = std::move(life.read);
     plan.input = planInput(childEnds);
     plan.output = planOutput(childEnds);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ChildProcess.h"
-#include "WindowsRun.h"
+#include "harness/windows/RetryingRun.h"
 
 namespace demo_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ConsoleRun.h"
-#include "WindowsRun.h"
+#include "harness/windows/RetryingRun.h"
 
 namespace demo_test {
 namespace {

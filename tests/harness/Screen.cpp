@@ -226,53 +226,14 @@ void Screen::csi(char final) {
   if (!parameters_.empty() && parameters_.find_first_of("?>=<") == 0) {
     return;
   }
+  if (moveCursor(final)) {
+    return;
+  }
   const int count = std::max(parameter(0), 1);
   switch (final) {
-    case 'A':
-      moveTo(row_ - count, column_);
+    case 'J':
+      eraseInDisplay(parameter(0));
       break;
-    case 'B':
-      moveTo(row_ + count, column_);
-      break;
-    case 'C':
-      moveTo(row_, column_ + count);
-      break;
-    case 'D':
-      moveTo(row_, column_ - count);
-      break;
-    case 'E':
-      moveTo(row_ + count, 0);
-      break;
-    case 'F':
-      moveTo(row_ - count, 0);
-      break;
-    case 'G':
-    case '`':
-      moveTo(row_, count - 1);
-      break;
-    case 'd':
-      moveTo(count - 1, column_);
-      break;
-    case 'H':
-    case 'f':
-      moveTo(std::max(parameter(0), 1) - 1, std::max(parameter(1), 1) - 1);
-      break;
-    case 'J': {
-      const int mode = parameter(0);
-      if (mode == 0 || mode == 2) {
-        eraseInLine({mode == 0 ? column_ : 0, columns_});
-        for (int row = row_ + 1; row < rows_; ++row) {
-          lineAt(row).assign(static_cast<std::size_t>(columns_), " ");
-        }
-      }
-      if (mode == 1 || mode == 2) {
-        for (int row = 0; row < row_; ++row) {
-          lineAt(row).assign(static_cast<std::size_t>(columns_), " ");
-        }
-        eraseInLine({0, mode == 1 ? column_ + 1 : columns_});
-      }
-      break;
-    }
     case 'K': {
       const int mode = parameter(0);
       eraseInLine({mode == 0 ? column_ : 0, mode == 1 ? column_ + 1 : columns_});
@@ -281,30 +242,89 @@ void Screen::csi(char final) {
     case 'X':
       eraseInLine({column_, column_ + count});
       break;
-    case '@': {
-      Line& line = lineAt(row_);
-      const auto at = line.begin() + column_;
-      line.insert(at, static_cast<std::size_t>(std::min(count, columns_ - column_)), " ");
-      line.resize(static_cast<std::size_t>(columns_));
+    case '@':
+      insertBlanks(count);
       break;
-    }
-    case 'P': {
-      Line& line = lineAt(row_);
-      const auto at = line.begin() + column_;
-      line.erase(at, at + std::min(count, columns_ - column_));
-      line.resize(static_cast<std::size_t>(columns_), " ");
+    case 'P':
+      deleteCharacters(count);
       break;
-    }
     case 's':
       savedRow_ = row_;
       savedColumn_ = column_;
       break;
-    case 'u':
-      moveTo(savedRow_, savedColumn_);
-      break;
     default:
       break;  // colours (m) and everything else change nothing that text() shows
   }
+}
+
+bool Screen::moveCursor(char final) {
+  const int count = std::max(parameter(0), 1);
+  switch (final) {
+    case 'A':
+      moveTo(row_ - count, column_);
+      return true;
+    case 'B':
+      moveTo(row_ + count, column_);
+      return true;
+    case 'C':
+      moveTo(row_, column_ + count);
+      return true;
+    case 'D':
+      moveTo(row_, column_ - count);
+      return true;
+    case 'E':
+      moveTo(row_ + count, 0);
+      return true;
+    case 'F':
+      moveTo(row_ - count, 0);
+      return true;
+    case 'G':
+    case '`':
+      moveTo(row_, count - 1);
+      return true;
+    case 'd':
+      moveTo(count - 1, column_);
+      return true;
+    case 'H':
+    case 'f':
+      moveTo(std::max(parameter(0), 1) - 1, std::max(parameter(1), 1) - 1);
+      return true;
+    case 'u':
+      moveTo(savedRow_, savedColumn_);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 0 from the cursor to the end, 1 from the start to the cursor, 2 all of it.
+void Screen::eraseInDisplay(int mode) {
+  if (mode == 0 || mode == 2) {
+    eraseInLine({mode == 0 ? column_ : 0, columns_});
+    for (int row = row_ + 1; row < rows_; ++row) {
+      lineAt(row).assign(static_cast<std::size_t>(columns_), " ");
+    }
+  }
+  if (mode == 1 || mode == 2) {
+    for (int row = 0; row < row_; ++row) {
+      lineAt(row).assign(static_cast<std::size_t>(columns_), " ");
+    }
+    eraseInLine({0, mode == 1 ? column_ + 1 : columns_});
+  }
+}
+
+void Screen::insertBlanks(int count) {
+  Line& line = lineAt(row_);
+  const auto at = line.begin() + column_;
+  line.insert(at, static_cast<std::size_t>(std::min(count, columns_ - column_)), " ");
+  line.resize(static_cast<std::size_t>(columns_));
+}
+
+void Screen::deleteCharacters(int count) {
+  Line& line = lineAt(row_);
+  const auto at = line.begin() + column_;
+  line.erase(at, at + std::min(count, columns_ - column_));
+  line.resize(static_cast<std::size_t>(columns_), " ");
 }
 
 // The parameter at `index` of the sequence being read; a missing or empty one is 0, which each

@@ -42,6 +42,11 @@ class Screen {
   void control(char byte);
   void print(const std::string& character);
   void csi(char final);
+  // Moves the cursor as the sequence says; false if it is no cursor move.
+  bool moveCursor(char final);
+  void eraseInDisplay(int mode);
+  void insertBlanks(int count);
+  void deleteCharacters(int count);
   [[nodiscard]] int parameter(std::size_t index) const;
 
   Line& lineAt(int row);

@@ -71,14 +71,14 @@ struct TerminalJob::Impl {
   explicit Impl(TerminalLaunch what) : launch(std::move(what)) {
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
     posix::ExecArgs exec(launch);
-    posix::ChildPlan plan;
+    posix::JobShellPlan plan;
     std::vector<UniqueFd> shellEnds = openChannels(plan);
     posix::Pipe report = posix::makePipe();
-    plan.report = report.write.get();
-    plan.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
-    plan.descriptorLimit = posix::descriptorLimit();
+    plan.exec.report = report.write.get();
+    plan.exec.workingDir = launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
+    plan.leader.descriptorLimit = posix::descriptorLimit();
     plan.lineEditing = launch.lineEditing;
-    exec.into(plan);
+    exec.into(plan.exec);
     shell = posix::spawn(plan, posix::becomeJobShell);
     shellEnds.clear();
     report.write.reset();
@@ -98,18 +98,18 @@ struct TerminalJob::Impl {
 
   // The terminal, the lifeline and the shell's two pipes; gives the ends that the shell keeps,
   // for the parent to close once it has its copies.
-  std::vector<UniqueFd> openChannels(posix::ChildPlan& plan) {
+  std::vector<UniqueFd> openChannels(posix::JobShellPlan& plan) {
     posix::PseudoTerminal pty = posix::openPseudoTerminal();
     if (tcgetattr(pty.terminal.get(), &modeBefore) != 0) {
       posix::fail("tcgetattr");
     }
     master = std::move(pty.master);
     terminal = std::move(pty.terminal);
-    plan.terminal = terminal.get();
+    plan.leader.terminal = terminal.get();
     posix::Pipe life = posix::makePipe();
     posix::Pipe told = posix::makePipe();
     posix::Pipe telling = posix::makePipe();
-    plan.lifeline = life.write.get();
+    plan.exec.lifeline = life.write.get();
     plan.events = told.write.get();
     plan.control = telling.read.get();
     lifeline = std::move(life.read);

@@ -74,10 +74,10 @@ std::string binShTarget() {
 
 // In the child: a mount namespace of its own, private all through, where the plan's /bin/sh is
 // bound over the system's.
-void bindOwnBinSh(const posix::ChildPlan& plan) {
+void bindOwnBinSh(const posix::SessionPlan& plan) {
   if (const std::optional<posix::Step> failed =
           platform::bindOwnBinSh(plan.binSh, plan.binShTarget)) {
-    posix::failInChild(plan.report, *failed);
+    posix::failInChild(plan.exec.report, *failed);
   }
 }
 
@@ -86,8 +86,8 @@ void bindOwnBinSh(const posix::ChildPlan& plan) {
 std::string whyNoOwnBinSh() {
   const std::string target = binShTarget();
   posix::Pipe report = posix::makePipe();
-  posix::ChildPlan plan;
-  plan.report = report.write.get();
+  posix::SessionPlan plan;
+  plan.exec.report = report.write.get();
   plan.binSh = target.c_str();
   plan.binShTarget = target.c_str();
   const pid_t probe = fork();
@@ -111,12 +111,14 @@ std::string whyNoOwnBinSh() {
 
 // The interactive shell as the terminal's session leader, with its own /bin/sh when it has one.
 // The shell itself was opened before, so a /bin/sh bound over its file does not replace it.
-[[noreturn]] void becomeSessionShell(const posix::ChildPlan& plan) {
-  posix::leadTerminalSession(plan, {plan.terminal, plan.lifeline, plan.report, plan.executable});
+[[noreturn]] void becomeSessionShell(const posix::SessionPlan& plan) {
+  const posix::ExecPlan& exec = plan.exec;
+  posix::leadTerminalSession(plan.leader, exec.report,
+                             {plan.leader.terminal, exec.lifeline, exec.report, exec.executable});
   if (plan.binSh != nullptr) {
     bindOwnBinSh(plan);
   }
-  posix::execProgram(plan, plan.terminal, plan.terminal, plan.terminal);
+  posix::execProgram(exec, plan.leader.terminal, plan.leader.terminal, plan.leader.terminal);
 }
 
 // The inode of a pipe, by which the platform finds its holders.
@@ -156,16 +158,15 @@ struct TerminalSession::Impl {
     const UniqueFd terminal = openTerminal();
     posix::Pipe life = posix::makePipe();
     posix::Pipe report = posix::makePipe();
-    posix::ChildPlan plan;
-    plan.terminal = terminal.get();
-    plan.lifeline = life.write.get();
-    plan.report = report.write.get();
-    plan.executable = executable.get();
+    posix::SessionPlan plan;
+    plan.leader = {terminal.get(), posix::descriptorLimit()};
+    plan.exec.lifeline = life.write.get();
+    plan.exec.report = report.write.get();
+    plan.exec.executable = executable.get();
+    plan.exec.workingDir = launch.home.empty() ? nullptr : launch.home.c_str();
     plan.binSh = launch.binSh.empty() ? nullptr : launch.binSh.c_str();
     plan.binShTarget = target.c_str();
-    plan.workingDir = launch.home.empty() ? nullptr : launch.home.c_str();
-    plan.descriptorLimit = posix::descriptorLimit();
-    exec.into(plan);
+    exec.into(plan.exec);
     shell = posix::spawn(plan, becomeSessionShell);
     life.write.reset();
     report.write.reset();

@@ -217,6 +217,10 @@ struct WayTraits {
   int prompts = 1;               // the pause's prompts that show
   bool pauseEndsItsLine = true;  // unless the program died; else the shell's messages end it
   bool needsSlowStty = false;    // its fault shows only when the pause sets the terminal late
+  // It must see the pause's processes: its reader waiting before a signal or a stop meets it, or
+  // its job stopped or ended before the job is continued. Keys need not: the terminal keeps them
+  // for the read, in the mode that the pause has set.
+  bool seesProcesses = true;
 
   [[nodiscard]] constexpr WayTraits startingBy(Start how) const {
     WayTraits traits = *this;
@@ -253,6 +257,11 @@ struct WayTraits {
     traits.pauseEndsItsLine = false;
     return traits;
   }
+  [[nodiscard]] constexpr WayTraits withoutSeeingProcesses() const {
+    WayTraits traits = *this;
+    traits.seesProcesses = false;
+    return traits;
+  }
   [[nodiscard]] constexpr WayTraits withSlowStty() const {
     WayTraits traits = *this;
     traits.needsSlowStty = true;
@@ -262,11 +271,12 @@ struct WayTraits {
 
 // Every way's traits, in the order of Way.
 inline constexpr std::array<WayTraits, static_cast<std::size_t>(Way::kCount)> kWays = {
-    WayTraits{Way::kKeys, "Keys", ways::typeTheKeys}.byKeysAlone(),
+    WayTraits{Way::kKeys, "Keys", ways::typeTheKeys}.byKeysAlone().withoutSeeingProcesses(),
     WayTraits{Way::kKeysAtOnce, "KeysAtOnce", ways::nothingMore}
         .byKeysAlone()
         .typedBeforeItWaits()
-        .withSlowStty(),
+        .withSlowStty()
+        .withoutSeeingProcesses(),
     WayTraits{Way::kSignalToJob, "SignalToJob", ways::signalTheJob}.sending(SignalTo::kJob),
     WayTraits{Way::kSignalToPause, "SignalToPause", ways::signalThePause}.sending(SignalTo::kPause),
     WayTraits{Way::kSignalToProgram, "SignalToProgram", ways::signalTheProgram}.sending(
@@ -277,7 +287,8 @@ inline constexpr std::array<WayTraits, static_cast<std::size_t>(Way::kCount)> kW
     // Stopped after the key, it ends as the input is quiet: the shell's messages about the stop
     // have ended its line.
     WayTraits{Way::kStopWhileDraining, "StopWhileDraining", ways::stopWhileDraining}
-        .leavingItsLineToTheShell(),
+        .leavingItsLineToTheShell()
+        .withoutSeeingProcesses(),
     WayTraits{Way::kStopWhileRestoring, "StopWhileRestoring", ways::stopWhileRestoring}
         .sending(SignalTo::kPause)
         .withSlowStty(),
@@ -333,6 +344,9 @@ inline bool programDies(const Ending& ending) {
 inline bool slowStty(const Ending& ending) {
   return traitsOf(ending).needsSlowStty || ending.lineEditing;
 }
+
+// Whether a row must see the processes of the pause.
+inline bool seesTheProcesses(const Ending& ending) { return traitsOf(ending).seesProcesses; }
 
 // A script for the place of `stty` on PATH: its first call that sets the pause's mode stops the
 // whole job before it runs `stty`, as a stop from outside would at that moment, before the prompt

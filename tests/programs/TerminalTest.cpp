@@ -386,8 +386,12 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
   return outcome;
 }
 
-void skipIfMissing(const Shell& shell, const PauseUnder& pause) {
-  demo_test::skipIfMissing(pause.missing() ? std::string(shell.binary) + " is not installed" : "");
+// Skips, or fails under CI, a row that cannot run here: by the one rule of harness/Skip.h.
+void skipUnlessItCanRun(const Shell& shell, const PauseUnder& pause, bool seesProcesses) {
+  demo_test::skipUnlessMet(
+      {{demo_test::Lack::kPlatform, seesProcesses ? demo_test::platform::processesUnseen() : ""},
+       {demo_test::Lack::kTool,
+        pause.missing() ? std::string(shell.binary) + " is not installed" : ""}});
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
@@ -397,7 +401,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const PauseUnder pause(
       shell, demo_test::slowStty(ending),
       demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
-  skipIfMissing(shell, pause);
+  skipUnlessItCanRun(shell, pause, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -438,7 +442,7 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, demo_test::slowStty(ending));
-  skipIfMissing(shell, pause);
+  skipUnlessItCanRun(shell, pause, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -460,7 +464,7 @@ class PauseSignalledTest : public ::testing::TestWithParam<std::tuple<Shell, End
 TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause);
+  skipUnlessItCanRun(shell, pause, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -499,7 +503,7 @@ class PauseDrainTest : public ::testing::TestWithParam<Shell> {};
 TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   const Shell& shell = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause);
+  skipUnlessItCanRun(shell, pause, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }

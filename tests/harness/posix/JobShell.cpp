@@ -31,33 +31,33 @@ void takeTerminalForLineEditing(const termios& before, bool jobExited) {
 }
 
 // Starts the program as the job, in a process group of its own in the foreground.
-pid_t startJob(const ChildPlan& plan) {
+pid_t startJob(const JobShellPlan& plan) {
   const pid_t job = fork();
   if (job < 0) {
-    failInChild(plan.report, Step::kFork);
+    failInChild(plan.exec.report, Step::kFork);
   }
   if (job == 0) {
     // The job takes its group and the foreground itself too, so that neither waits for the other.
     if (setpgid(0, 0) != 0) {
-      failInChild(plan.report, Step::kProcessGroup);
+      failInChild(plan.exec.report, Step::kProcessGroup);
     }
     if (tcsetpgrp(STDIN_FILENO, getpid()) != 0) {
-      failInChild(plan.report, Step::kForeground);
+      failInChild(plan.exec.report, Step::kForeground);
     }
-    execProgram(plan, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+    execProgram(plan.exec, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
   }
   static_cast<void>(setpgid(job, job));
   static_cast<void>(tcsetpgrp(STDIN_FILENO, job));
   // Only the job's processes hold these now: the harness sees exec and their end through them.
-  static_cast<void>(close(plan.lifeline));
-  static_cast<void>(close(plan.report));
+  static_cast<void>(close(plan.exec.lifeline));
+  static_cast<void>(close(plan.exec.report));
   sendEvent(plan.events, Event::kStarted, job);
   return job;
 }
 
 // Reports a stop, and continues the job in the foreground once told. False when the harness
 // lets go instead.
-bool reportStop(const ChildPlan& plan, const siginfo_t& stop) {
+bool reportStop(const JobShellPlan& plan, const siginfo_t& stop) {
   const auto job = static_cast<id_t>(stop.si_pid);
   // Taken once, so that the next wait sees the job's next change.
   siginfo_t taken{};
@@ -74,7 +74,7 @@ bool reportStop(const ChildPlan& plan, const siginfo_t& stop) {
 
 // Takes the terminal back at each stop and at the end, and tells the harness; continues a stopped
 // job when told. The ended job is left unreaped.
-void reportJobUntilItEnds(const ChildPlan& plan, pid_t job, const termios& shellMode) {
+void reportJobUntilItEnds(const JobShellPlan& plan, pid_t job, const termios& shellMode) {
   for (;;) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(job), &info, WEXITED | WSTOPPED | WNOWAIT) != 0) {
@@ -101,7 +101,7 @@ void reportJobUntilItEnds(const ChildPlan& plan, pid_t job, const termios& shell
 
 // Once the harness has read what it needs, ends what is left of the job, and then itself. Until
 // the job is reaped its group cannot be reused, so this reaches only what is left of the job.
-[[noreturn]] void letGoOfJob(const ChildPlan& plan, pid_t job) {
+[[noreturn]] void letGoOfJob(const JobShellPlan& plan, pid_t job) {
   char ignored = 0;
   while (read(plan.control, &ignored, 1) > 0) {
   }
@@ -119,15 +119,18 @@ termios lineEditorMode(termios mode) {
   return mode;
 }
 
-void becomeJobShell(const ChildPlan& plan) {
-  leadTerminalSession(plan, {plan.terminal, plan.events, plan.control, plan.lifeline, plan.report});
+void becomeJobShell(const JobShellPlan& plan) {
+  leadTerminalSession(
+      plan.leader, plan.exec.report,
+      {plan.leader.terminal, plan.events, plan.control, plan.exec.lifeline, plan.exec.report});
   if (!setDisposition({SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}, SIG_IGN) ||
       !setDisposition({SIGCHLD}, SIG_DFL)) {
-    failInChild(plan.report, Step::kSignals);
+    failInChild(plan.exec.report, Step::kSignals);
   }
-  if (!redirect(plan.terminal, STDIN_FILENO) || !redirect(plan.terminal, STDOUT_FILENO) ||
-      !redirect(plan.terminal, STDERR_FILENO)) {
-    failInChild(plan.report, Step::kInput);
+  if (!redirect(plan.leader.terminal, STDIN_FILENO) ||
+      !redirect(plan.leader.terminal, STDOUT_FILENO) ||
+      !redirect(plan.leader.terminal, STDERR_FILENO)) {
+    failInChild(plan.exec.report, Step::kInput);
   }
   termios shellMode{};
   static_cast<void>(tcgetattr(STDIN_FILENO, &shellMode));

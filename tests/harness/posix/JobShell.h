@@ -26,7 +26,7 @@ constexpr char kContinue = 'c';
 termios lineEditorMode(termios mode);
 
 // In the forked child: becomes that shell, and exits when the harness lets go.
-[[noreturn]] void becomeJobShell(const ChildPlan& plan);
+[[noreturn]] void becomeJobShell(const JobShellPlan& plan);
 
 }  // namespace demo_test::posix
 

@@ -20,14 +20,20 @@ namespace {
 
 std::string procOf(pid_t process) { return "/proc/" + std::to_string(process); }
 
-}  // namespace
-
-std::string processesUnseen() {
+// A Linux may run with /proc hidden, as a chroot or a container may: then nothing can be told.
+bool procMounted() {
   std::error_code error;
-  return std::filesystem::exists("/proc/self/stat", error) ? "" : "/proc is not mounted here";
+  return std::filesystem::exists("/proc/self/stat", error);
 }
 
+}  // namespace
+
+std::string processesUnseen() { return procMounted() ? "" : "/proc is not mounted here"; }
+
 std::optional<std::vector<pid_t>> everyProcess() {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   std::vector<pid_t> processes;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -43,6 +49,9 @@ std::optional<std::vector<pid_t>> everyProcess() {
 }
 
 std::optional<std::vector<std::string>> commandLine(pid_t process) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   std::ifstream file(procOf(process) + "/cmdline");
   std::vector<std::string> args;
   for (std::string arg; std::getline(file, arg, '\0');) {
@@ -52,6 +61,9 @@ std::optional<std::vector<std::string>> commandLine(pid_t process) {
 }
 
 std::optional<char> state(pid_t process) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   std::ifstream stat(procOf(process) + "/stat");
   std::string pid;
   std::string name;
@@ -64,6 +76,9 @@ std::optional<char> state(pid_t process) {
 }
 
 std::optional<bool> waitsForInput(pid_t process, bool standardInput) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   long call = -1;
   std::string descriptor;
   std::ifstream(procOf(process) + "/syscall") >> call >> descriptor;
@@ -80,6 +95,9 @@ std::optional<bool> waitsForInput(pid_t process, bool standardInput) {
 }
 
 std::optional<std::string> blockedIn(pid_t process) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   std::string call;
   std::getline(std::ifstream(procOf(process) + "/syscall"), call);
   return call;
@@ -87,6 +105,9 @@ std::optional<std::string> blockedIn(pid_t process) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a process and a signal, as kill() takes
 std::optional<bool> ignores(pid_t process, int signalNumber) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   std::ifstream status(procOf(process) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("SigIgn:", 0) == 0) {
@@ -97,7 +118,11 @@ std::optional<bool> ignores(pid_t process, int signalNumber) {
   return false;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a pipe, and where it is held
 std::optional<std::vector<pid_t>> holdersOfPipe(ino_t pipe, int fd) {
+  if (!procMounted()) {
+    return std::nullopt;
+  }
   const std::string name = "pipe:[" + std::to_string(pipe) + "]";
   std::vector<pid_t> holders;
   std::error_code error;

@@ -104,7 +104,7 @@ ExecArgs::ExecArgs(const Command& command)
     : ExecArgs(resolve(command.program, command.path), argumentsOf(command),
                environmentFor(command)) {}
 
-void ExecArgs::into(ChildPlan& plan) {
+void ExecArgs::into(ExecPlan& plan) {
   plan.program = program_.c_str();
   plan.argv = argPointers_.data();
   plan.envp = environmentPointers_.data();
@@ -137,14 +137,10 @@ std::string resolve(const std::string& program, const std::string& path) {
   return found;
 }
 
-pid_t spawn(const ChildPlan& plan, void (*become)(const ChildPlan&)) {
+pid_t forkChild() {
   const pid_t pid = fork();
   if (pid < 0) {
     fail("fork");
-  }
-  if (pid == 0) {
-    become(plan);
-    _exit(127);
   }
   return pid;
 }
@@ -175,7 +171,7 @@ bool setDisposition(std::initializer_list<int> signalNumbers, void (*handler)(in
   return true;
 }
 
-void execProgram(const ChildPlan& plan, int input, int output, int error) {
+void execProgram(const ExecPlan& plan, int input, int output, int error) {
   if (!resetSignals()) {
     failInChild(plan.report, Step::kSignals);
   }
@@ -205,17 +201,17 @@ void execProgram(const ChildPlan& plan, int input, int output, int error) {
   failInChild(plan.report, Step::kExec);
 }
 
-void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept) {
-  for (int fd = 3; fd < plan.descriptorLimit; ++fd) {
+void leadTerminalSession(const SessionLeader& leader, int report, std::initializer_list<int> kept) {
+  for (int fd = 3; fd < leader.descriptorLimit; ++fd) {
     if (std::find(kept.begin(), kept.end(), fd) == kept.end()) {
       static_cast<void>(close(fd));
     }
   }
   if (setsid() < 0) {
-    failInChild(plan.report, Step::kSession);
+    failInChild(report, Step::kSession);
   }
-  if (ioctl(plan.terminal, TIOCSCTTY, 0) != 0) {
-    failInChild(plan.report, Step::kTerminal);
+  if (ioctl(leader.terminal, TIOCSCTTY, 0) != 0) {
+    failInChild(report, Step::kTerminal);
   }
 }
 

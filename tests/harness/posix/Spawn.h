@@ -3,6 +3,9 @@
 
 // What every child of the harness does between fork and exec, and how the harness learns that a
 // child started, or which step failed.
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -32,28 +35,50 @@ enum class Step : int {
   kExec,
 };
 
-// What a child does between fork and exec: only async-signal-safe calls, each one checked.
-struct ChildPlan {
-  int input = -1;     // descriptor for 0, or -1 to close it
-  int output = -1;    // for 1
-  int error = -1;     // for 2
+// What every child of the harness does between fork and exec, whatever it then becomes: only
+// async-signal-safe calls, each one checked. Each kind of child has a plan of its own around it.
+struct ExecPlan {
   int lifeline = -1;  // kept open across exec by every process of the run
   int report = -1;
-  int terminal = -1;  // on a terminal: the shell's controlling terminal, the job's 0, 1 and 2
-  int events = -1;    // the job-control shell's ends of its two pipes to the harness
-  int control = -1;
+  const char* workingDir = nullptr;
+  int executable = -1;  // when set, the program is started from this descriptor
+  const char* program = nullptr;
+  char** argv = nullptr;
+  char** envp = nullptr;
+};
+
+// A shell that leads a terminal's session.
+struct SessionLeader {
+  int terminal = -1;  // its controlling terminal
   // How far up a shell that does not exec closes what it inherited: the test runner's
   // descriptors, and the harness's own ends of its pipes (while it held the writing end of its
   // control pipe, it would never see that pipe end).
   int descriptorLimit = 0;
+};
+
+// A program on pipes, in a process group of its own.
+struct PipePlan {
+  ExecPlan exec;
+  int input = -1;   // descriptor for 0, or -1 to close it
+  int output = -1;  // for 1
+  int error = -1;   // for 2
+};
+
+// The job-control shell on a terminal, which runs the program as its job on the same terminal.
+struct JobShellPlan {
+  ExecPlan exec;
+  SessionLeader leader;
+  int events = -1;  // the shell's ends of its two pipes to the harness
+  int control = -1;
   bool lineEditing = false;
-  const char* workingDir = nullptr;
-  int executable = -1;          // when set, the program is started from this descriptor
+};
+
+// A real interactive shell leading a terminal's session.
+struct SessionPlan {
+  ExecPlan exec;
+  SessionLeader leader;
   const char* binSh = nullptr;  // a session's own /bin/sh, and the file it is bound over
   const char* binShTarget = nullptr;
-  const char* program = nullptr;
-  char** argv = nullptr;
-  char** envp = nullptr;
 };
 
 // A program, its arguments and its environment, in the form exec takes them.
@@ -70,7 +95,7 @@ class ExecArgs {
   ~ExecArgs() = default;
 
   // Sets the plan's program, argv and envp to these.
-  void into(ChildPlan& plan);
+  void into(ExecPlan& plan);
   [[nodiscard]] const std::string& program() const { return program_; }
 
  private:
@@ -89,8 +114,18 @@ std::vector<std::string> environmentFor(const Command& command);
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a name and a PATH, as `which` reads them
 std::string resolve(const std::string& program, const std::string& path);
 
+// Forks a child, or throws.
+pid_t forkChild();
 // Forks a child that becomes what `become` makes of the plan; `become` never returns.
-pid_t spawn(const ChildPlan& plan, void (*become)(const ChildPlan&));
+template <typename Plan>
+pid_t spawn(const Plan& plan, void (*become)(const Plan&)) {
+  const pid_t pid = forkChild();
+  if (pid == 0) {
+    become(plan);
+    _exit(127);
+  }
+  return pid;
+}
 
 // In the child: reports the step that failed, with errno, and exits.
 [[noreturn]] void failInChild(int report, Step step);
@@ -98,10 +133,10 @@ pid_t spawn(const ChildPlan& plan, void (*become)(const ChildPlan&));
 bool redirect(int fd, int target);
 bool setDisposition(std::initializer_list<int> signalNumbers, void (*handler)(int));
 // The last steps of every program's start: its standard streams, the lifeline, its folder, exec.
-[[noreturn]] void execProgram(const ChildPlan& plan, int input, int output, int error);
-// A shell closes what it inherited but `kept`, then leads a session with the plan's terminal as
-// its controlling one.
-void leadTerminalSession(const ChildPlan& plan, std::initializer_list<int> kept);
+[[noreturn]] void execProgram(const ExecPlan& plan, int input, int output, int error);
+// A shell closes what it inherited but `kept`, then leads a session with the leader's terminal as
+// its controlling one; a failed step is told through `report`.
+void leadTerminalSession(const SessionLeader& leader, int report, std::initializer_list<int> kept);
 
 // In the parent, once the child's end of `report` is closed: what the child reported, as "the
 // step: errno's text", or empty when it reached exec.

@@ -1,10 +1,12 @@
-#include "WindowsRun.h"
+#include "harness/windows/RetryingRun.h"
 
 #include <gtest/gtest.h>
-#include <winternl.h>
 
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace demo_test::windows_run {
 namespace {
@@ -12,23 +14,6 @@ namespace {
 // Starts of one child in all, when Wine loses it again and again. Wine loses about one start in
 // a few thousand, so losing three in a row is no longer Wine's chance.
 constexpr int kMostStarts = 3;
-
-// Quotes one argument the way the C runtime splits a command line back into argv.
-std::string quoted(const std::string& argument) {
-  std::string text = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(2 * backslashes, '\\');
-  return text + "\"";
-}
 
 std::string currentTestName() {
   const ::testing::TestInfo* const test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -53,56 +38,6 @@ void appendToRetryLog(const std::string& line) {
   }
 }
 
-}  // namespace
-
-[[noreturn]] void fail(const std::string& what, DWORD error) {
-  throw std::runtime_error(what + " failed, error " + std::to_string(error));
-}
-
-Pipe makePipe(bool childReads) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) {
-    fail("CreatePipe");
-  }
-  Pipe pipe{Handle(readEnd), Handle(writeEnd)};
-  if (SetHandleInformation(childReads ? writeEnd : readEnd, HANDLE_FLAG_INHERIT, 0) == 0) {
-    fail("SetHandleInformation");
-  }
-  return pipe;
-}
-
-std::string commandLineOf(const Launch& launch) {
-  std::string commandLine = quoted(launch.program);
-  for (const std::string& argument : launch.args) {
-    commandLine += ' ' + quoted(argument);
-  }
-  return commandLine;
-}
-
-std::vector<char> environmentFor(const Launch& launch) {
-  std::vector<char> block;
-  const auto add = [&block](const std::string& entry) {
-    block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
-  };
-  char* const strings = GetEnvironmentStringsA();
-  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (launch.path.empty() || _strnicmp(entry, "PATH=", 5) != 0) {
-      add(entry);
-    }
-  }
-  FreeEnvironmentStringsA(strings);
-  if (!launch.path.empty()) {
-    add("PATH=" + launch.path);
-  }
-  for (const std::string& entry : launch.environment) {
-    add(entry);
-  }
-  block.push_back('\0');
-  return block;
-}
-
 // Says in the test's output, and in the log of the whole run, that a lost start is retried: a
 // retry that nobody counts could hide a fault.
 void logRetry(const std::string& program, const std::string& loss) {
@@ -111,21 +46,7 @@ void logRetry(const std::string& program, const std::string& loss) {
   appendToRetryLog(currentTestName() + ": " + program + ": " + loss + "\n");
 }
 
-// Under Wine, a process whose start was lost before it ran any code of its own has no process
-// environment block: the new process makes its own as it starts, and the lost starts fail just
-// before (Wine says "failed to map the shared user data"). Measured under Wine 8, every start so
-// lost had no block, and every process that ran had one; Windows gives every process a block.
-// A process that could not be opened in time cannot be judged, so it counts as one that ran.
-bool neverRan(HANDLE process) {
-  if (process == nullptr) {
-    return false;
-  }
-  PROCESS_BASIC_INFORMATION basic{};
-  ULONG size = 0;
-  const NTSTATUS asked =
-      NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, &size);
-  return asked == 0 && basic.PebBaseAddress == nullptr;
-}
+}  // namespace
 
 RetryingRun::RetryingRun(Launch launch, std::string name)
     : launch_(std::move(launch)), name_(std::move(name)) {
