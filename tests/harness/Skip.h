@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Scratch.h"
 #include "harness/TerminalSession.h"
 #include "harness/posix/Platform.h"
 
@@ -42,6 +43,11 @@ inline void skipUnlessMet(const std::vector<Need>& needs) {
 
 // A test that needs one tool, which `missing` names when it is not here.
 inline void skipIfMissing(const std::string& missing) { skipUnlessMet({{Lack::kTool, missing}}); }
+
+// The need of a tool started by its bare name: on PATH.
+inline Need installed(const std::string& binary) {
+  return {Lack::kTool, findOnPath(binary).empty() ? binary + " is not installed" : ""};
+}
 
 // What a real shell's session needs: a platform where the processes of its run can be seen, and,
 // for a /bin/sh of its own, root and a mount namespace whose / can be made private.

@@ -478,21 +478,26 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   readThePrompts(run, pausePrompt, seen);
 }
 
+// Skips, or fails under CI, a row that cannot run here, by the one rule of harness/Skip.h: what
+// the platform lacks comes first, as in every terminal row.
+void skipUnlessItCanRun(const Interactive& shell, const Shell& sh) {
+  std::vector<demo_test::Need> needs = {
+      {demo_test::Lack::kPlatform, demo_test::platform::processesUnseen()},
+      demo_test::installed(shell.argv.front()),
+      demo_test::installed(sh.binary)};
+  if (needs[1].why.empty() && needs[2].why.empty()) {
+    const bool ownBinSh = !isTheSystemsBinSh(demo_test::findOnPath(sh.binary));
+    const std::vector<demo_test::Need> session = demo_test::sessionNeeds(ownBinSh);
+    needs.insert(needs.end(), session.begin(), session.end());
+  }
+  demo_test::skipUnlessMet(needs);
+}
+
 class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, Shell, Ending>> {
  protected:
   void SetUp() override {
     const auto& [shell, sh, ending] = GetParam();
-    const auto installed = [](const std::string& binary) {
-      return demo_test::findOnPath(binary).empty() ? binary + " is not installed" : "";
-    };
-    std::vector<demo_test::Need> needs = {{demo_test::Lack::kTool, installed(shell.argv.front())},
-                                          {demo_test::Lack::kTool, installed(sh.binary)}};
-    if (needs[0].why.empty() && needs[1].why.empty()) {
-      const bool ownBinSh = !isTheSystemsBinSh(demo_test::findOnPath(sh.binary));
-      const std::vector<demo_test::Need> session = demo_test::sessionNeeds(ownBinSh);
-      needs.insert(needs.end(), session.begin(), session.end());
-    }
-    demo_test::skipUnlessMet(needs);
+    skipUnlessItCanRun(shell, sh);
   }
 };
 
@@ -705,11 +710,17 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
 }
 
 // Each program typed at bash, where the pause falls and how a key ends it.
-class ShellProgramTest : public ::testing::TestWithParam<Program> {};
+class ShellProgramTest : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override { skipUnlessItCanRun(bash(), dash()); }
+
+  static const Interactive& bash() { return demo_test::shellNamed("bash").atPrompt.front(); }
+  static const Shell& dash() { return demo_test::shellNamed("dash"); }
+};
 
 TEST_P(ShellProgramTest, TranscriptThenThePauseThenThePrompt) {
   const Program& program = GetParam();
-  ShellAtPrompt at(demo_test::shellNamed("bash").atPrompt.front(), demo_test::shellNamed("dash"));
+  ShellAtPrompt at(bash(), dash());
   startTheProgram(at.session(), program, endings().front());
   awaitThePause(at.session(), program, endings().front());
   at.session().type("a");

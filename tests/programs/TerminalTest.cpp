@@ -62,8 +62,7 @@ class PauseUnder {
       : shellName_(shell.name) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
-      missing_ = true;
-      return;
+      return;  // the row skips: the shell is not installed
     }
     const std::string pauseDir = scratch_.path() + "/pause";
     const std::string toolsDir = scratch_.path() + "/tools";
@@ -96,8 +95,6 @@ class PauseUnder {
     demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
   }
 
-  // Whether the shell is not installed here. CI installs every one.
-  [[nodiscard]] bool missing() const { return missing_; }
   [[nodiscard]] const std::string& shellName() const { return shellName_; }
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
@@ -156,7 +153,6 @@ class PauseUnder {
 
   demo_test::ScratchFolder scratch_;
   std::string shellName_;
-  bool missing_ = false;
   std::string pause_;
   std::string path_;
   std::string sttyCalls_;
@@ -387,11 +383,10 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
 }
 
 // Skips, or fails under CI, a row that cannot run here: by the one rule of harness/Skip.h.
-void skipUnlessItCanRun(const Shell& shell, const PauseUnder& pause, bool seesProcesses) {
+void skipUnlessItCanRun(const Shell& shell, bool seesProcesses) {
   demo_test::skipUnlessMet(
       {{demo_test::Lack::kPlatform, seesProcesses ? demo_test::platform::processesUnseen() : ""},
-       {demo_test::Lack::kTool,
-        pause.missing() ? std::string(shell.binary) + " is not installed" : ""}});
+       demo_test::installed(shell.binary)});
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
@@ -401,7 +396,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const PauseUnder pause(
       shell, demo_test::slowStty(ending),
       demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
-  skipUnlessItCanRun(shell, pause, demo_test::seesTheProcesses(ending));
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -442,7 +437,7 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, demo_test::slowStty(ending));
-  skipUnlessItCanRun(shell, pause, demo_test::seesTheProcesses(ending));
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -464,7 +459,7 @@ class PauseSignalledTest : public ::testing::TestWithParam<std::tuple<Shell, End
 TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, false);
-  skipUnlessItCanRun(shell, pause, true);
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -503,7 +498,8 @@ class PauseDrainTest : public ::testing::TestWithParam<Shell> {};
 TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   const Shell& shell = GetParam();
   const PauseUnder pause(shell, false);
-  skipUnlessItCanRun(shell, pause, true);
+  // It sees the drain's read waiting.
+  skipUnlessItCanRun(shell, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
