@@ -173,6 +173,14 @@ inline const std::vector<Limit>& limits() {
        kAnySignal,
        [](Expected& expected, const Ending&) { expected.prompts = 0; }},
       // The harness's own shell, in front of each interpreter.
+      {"A pause that ends before it learns that the program has gone ends its line, and the "
+       "shell shows its report and its prompt as soon as the program has died: whether that line "
+       "end comes before them, or after them as a blank line, is a race",
+       kAnyShell,
+       kAnyShell,
+       {Way::kSignalToJob, Way::kSignalToProgram},
+       {SIGHUP, SIGKILL, SIGTERM},
+       [](Expected& expected, const Ending&) { expected.blankLine = kVaries; }},
       {"The tests' job shell reports no death: for a signal to the whole job, whether the pause "
        "learns before it ends that the program has gone varies, and with it whether it ends its "
        "line. SIGHUP or SIGTERM ends the program with the pause, and now and then reaches the "

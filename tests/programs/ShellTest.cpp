@@ -395,19 +395,15 @@ bool showsInOrder(const std::string& text, const std::string& transcript,
 Expected promised(const Ending& ending) {
   const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
   Expected expected;
-  // After `kill %1` typed at its prompt, the shell reports the status of kill.
-  if (demo_test::programDies(ending) && traits.signal != SignalTo::kStoppedJob) {
+  // The program dies under the pause, and the shell reports its death. Not after `kill %1`
+  // typed at its prompt: the shell reports the status of kill.
+  const bool deathReported =
+      demo_test::programDies(ending) && traits.signal != SignalTo::kStoppedJob;
+  if (deathReported) {
     expected.status = 128 + ending.signalNumber;
-    // The shell shows its message and prompt as soon as the program has died; whether the
-    // pause's line end comes before them, or after them as a blank line, is a race.
-    expected.blankLine = demo_test::kVaries;
   }
   // The shell's report of the death, or its messages about a stop, follow the pause's prompt.
-  expected.moreAfterPrompt =
-      demo_test::programDies(ending) && traits.signal != SignalTo::kStoppedJob;
-  if (!traits.pauseEndsItsLine) {
-    expected.moreAfterPrompt = true;
-  }
+  expected.moreAfterPrompt = deathReported || !traits.pauseEndsItsLine;
   expected.prompts = traits.prompts;
   expected.shellEnds = traits.endsTheShell;
   return expected;
