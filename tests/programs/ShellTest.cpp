@@ -458,6 +458,8 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   seen.promptEnded =
       screen.find_first_not_of(' ', end + shellPrompt.size()) == screen.find('\n', end);
   const std::string transcript = program.transcript;
+  // A key typed as the transcript shows may come before the pause has set the terminal, while
+  // the program still runs in the shell's mode, which echoes it.
   const bool echoedKey =
       demo_test::traitsOf(ending).typedAtOnce &&
       run.compare(transcript.size(), ending.pieces.front().size(), ending.pieces.front()) == 0;
