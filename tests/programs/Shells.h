@@ -58,8 +58,8 @@ struct Shell {
 };
 inline void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
 
-// The interpreters, each with the shell's install line in tests/README.md and its row in the
-// table of docs/pause.md where it defeats a promise.
+// The interpreters, each with its package in the install lines of README.md and docs/testing.md,
+// and its row in the table of docs/pause.md where it defeats a promise.
 inline const std::vector<Shell>& shells() {
   static const std::vector<Shell> table = {
       // Debian's and Ubuntu's.
