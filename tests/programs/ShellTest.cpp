@@ -741,7 +741,7 @@ std::string nameOfRow(
          std::get<2>(info.param).name;
 }
 
-// Every interactive shell in front of this system's /bin/sh, and bash in front of every other.
+// Every interactive shell in front of dash as /bin/sh, and bash in front of every other.
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest,
                          ::testing::Combine(::testing::ValuesIn(demo_test::interactiveShells()),
                                             ::testing::Values(demo_test::shellNamed("dash")),
