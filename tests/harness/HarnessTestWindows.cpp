@@ -128,6 +128,11 @@ struct RetryCase {
   bool lostBeforeMain;
 };
 
+std::size_t linesSaying(const std::vector<std::string>& lines, const char* what) {
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [what](const std::string& line) { return says(line, what); }));
+}
+
 // Only a start that Wine lost before the program's main is taken for one: status 1 with no
 // output at all, and no process started. Any other end is the program's own, and stands.
 TEST(WindowsHarness, StartsAgainOnlyARunThatWineProvablyLost) {
@@ -153,13 +158,8 @@ TEST(WindowsHarness, StartsAgainOnlyARunThatWineProvablyLost) {
     // Wine may lose a start of its own here too: a creation it failed does not run, and any
     // other retry is of a run that ran.
     const std::vector<std::string> lines = log.take();
-    const auto count = [&lines](const char* what) {
-      return static_cast<std::size_t>(
-          std::count_if(lines.begin(), lines.end(),
-                        [what](const std::string& line) { return says(line, what); }));
-    };
-    const std::size_t judged = count("before its main");
-    const std::size_t notCreated = count("could not be created");
+    const std::size_t judged = linesSaying(lines, "before its main");
+    const std::size_t notCreated = linesSaying(lines, "could not be created");
     const std::size_t ran = linesOf(starts).empty() ? 0 : linesOf(starts).front().size();
     EXPECT_EQ(ran, 1 + lines.size() - notCreated);
     if (retryCase.lostBeforeMain) {
