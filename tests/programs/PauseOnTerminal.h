@@ -369,11 +369,14 @@ inline std::vector<Ending> signalEndings() {
   };
   const Signal signals[] = {
       {"Hangup", SIGHUP}, {"Interrupt", SIGINT}, {"Quit", SIGQUIT}, {"Terminate", SIGTERM}};
+  struct Whom {
+    Way way;
+    const char* suffix;
+  };
   std::vector<Ending> endings;
-  for (const Way way : {Way::kSignalToJob, Way::kSignalToPause}) {
+  for (const Whom to : {Whom{Way::kSignalToJob, "ToJob"}, Whom{Way::kSignalToPause, "ToPause"}}) {
     for (const Signal& sent : signals) {
-      const char* to = way == Way::kSignalToJob ? "ToJob" : "ToPause";
-      endings.push_back({std::string(sent.name) + to, way, {}, sent.number});
+      endings.push_back({std::string(sent.name) + to.suffix, to.way, {}, sent.number});
     }
   }
   return endings;
