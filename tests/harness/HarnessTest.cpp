@@ -18,9 +18,9 @@
 
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
+#include "harness/Skip.h"
 #include "harness/TerminalJob.h"
 #include "harness/TerminalSession.h"
-#include "harness/posix/Platform.h"
 #include "harness/posix/Spawn.h"
 
 namespace {
@@ -346,23 +346,12 @@ TEST(Harness, InputThatNothingReadIsReported) {
   EXPECT_EQ(outcome.unreadInput, "second");
 }
 
-// Why a session, with a /bin/sh of its own when asked, cannot be had here. CI has every one
-// where the system can show the processes of a run; where it cannot, CI skips them too.
-std::string sessionMissing(bool ownBinSh) {
-  std::string why = demo_test::TerminalSession::unavailable(ownBinSh);
-  const bool systemLacks = !demo_test::platform::processesUnseen().empty();
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): tests run on one thread
-  if (!why.empty() && !systemLacks && std::getenv("CI") != nullptr) {
-    ADD_FAILURE() << why;
-  }
-  return why;
-}
-
 // A real shell on a terminal, with a /bin/sh of its own: the shell itself still runs from the
 // file that the other /bin/sh was bound over, and only this session sees the other one.
 TEST(TerminalSession, HasTheBinShItWasGiven) {
-  if (const std::string why = sessionMissing(true); !why.empty()) {
-    GTEST_SKIP() << why;
+  demo_test::skipUnlessMet(demo_test::sessionNeeds(true));
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
   }
   const demo_test::ScratchFolder home;
   demo_test::SessionLaunch launch;
@@ -384,8 +373,9 @@ TEST(TerminalSession, HasTheBinShItWasGiven) {
 
 // What a session's shell started is the session's, even once it has left the session.
 TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
-  if (const std::string why = sessionMissing(false); !why.empty()) {
-    GTEST_SKIP() << why;
+  demo_test::skipUnlessMet(demo_test::sessionNeeds(false));
+  if (IsSkipped() || HasFatalFailure()) {
+    return;
   }
   Witness witness;
   const demo_test::ScratchFolder home;

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "harness/ChildProcess.h"
+#include "harness/Skip.h"
 #include "pictures/Diagram.h"
 #include "pictures/MainCalls.h"
 #include "pictures/PictureFiles.h"
 #include "pictures/Renderer.h"
 #include "programs/Programs.h"
-#include "programs/SkipIfMissing.h"
 #include "programs/StubPause.h"
 
 namespace demo_test {

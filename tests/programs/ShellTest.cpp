@@ -26,17 +26,25 @@
 
 #include "harness/Scratch.h"
 #include "harness/Screen.h"
+#include "harness/Skip.h"
 #include "harness/TerminalSession.h"
+#include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
 #include "programs/Processes.h"
 #include "programs/Programs.h"
+#include "programs/Shells.h"
 
 namespace {
 
 using demo_test::commandLine;
 using demo_test::Ending;
 using demo_test::eventually;
+using demo_test::Expected;
+using demo_test::Interactive;
+using demo_test::PauseRun;
 using demo_test::Program;
+using demo_test::Shell;
+using demo_test::SignalTo;
 using demo_test::TerminalSession;
 using demo_test::waitsForInput;
 using demo_test::Way;
@@ -44,48 +52,6 @@ using demo_test::Way;
 // Set as the first command; typed with the quotes split, so that its echo does not show it.
 constexpr const char* kPrompt = "demo-prompt> ";
 constexpr const char* kSetPrompt = "PS1='demo''-prompt> '\r";
-
-// An interactive shell, started with no start-up files.
-struct Interactive {
-  const char* name;
-  std::vector<std::string> argv;
-  bool lineEditor;  // it sets a mode of its own, unlike the pause's, before it reads a line
-  // Its jobs run in groups of their own. Without, a job started with `&` reads from /dev/null.
-  bool jobControl = true;
-};
-void PrintTo(const Interactive& shell, std::ostream* os) { *os << shell.name; }
-
-const std::vector<Interactive>& interactiveShells() {
-  static const std::vector<Interactive> table = {
-      {"bash", {"bash", "--norc", "--noprofile", "-i"}, true},
-      {"bashPosix", {"bash", "--posix", "--norc", "--noprofile", "-i"}, true},
-      {"zsh", {"zsh", "-f", "-i"}, true},
-      {"mksh", {"mksh", "-i"}, true},
-      {"dash", {"dash", "-i"}, false},
-      // busybox's line editor reads in a mode like the pause's.
-      {"busyboxAsh", {"busybox", "ash", "-i"}, false},
-      {"busyboxSh", {"busybox", "sh", "-i"}, false},
-      {"yashLineEditing", {"yash", "--norcfile", "--noprofile", "-o", "emacs", "-i"}, true},
-      {"yash", {"yash", "--norcfile", "--noprofile", "+o", "emacs", "+o", "vi", "-i"}, false},
-      {"posh", {"posh", "-i"}, false, false},
-  };
-  return table;
-}
-
-// The interpreter that system() starts, as /bin/sh on some system.
-struct BinSh {
-  const char* name;
-  const char* binary;  // found on PATH; nullptr keeps this system's own
-  bool ownTools;       // its own stty and dd come first on PATH, as on a busybox system
-};
-void PrintTo(const BinSh& sh, std::ostream* os) { *os << sh.name; }
-
-const BinSh kBinShs[] = {
-    {"dash", nullptr, false},  // this system's, Debian's and Ubuntu's
-    {"bash", "bash", false},   // Fedora's, Arch's, macOS's
-    {"busybox", "busybox", true}, {"mksh", "mksh", false}, {"zsh", "zsh", false},
-    {"posh", "posh", false},      {"yash", "yash", false},
-};
 
 // Where the shell said the status, not where the command that asks for it was echoed.
 constexpr const char* kStatus = "status=";
@@ -142,12 +108,18 @@ pid_t processRunning(const TerminalSession& session, const std::vector<std::stri
   return 0;
 }
 
+// Whether the file that /bin/sh names is this one: then it needs no binding over /bin/sh.
+bool isTheSystemsBinSh(const std::string& binary) {
+  std::error_code error;
+  return std::filesystem::equivalent("/bin/sh", binary, error);
+}
+
 // One interactive shell on its terminal, its prompt set, with an empty home and the shipped
 // PAUSE first on PATH.
 class ShellAtPrompt {
  public:
   // With `stopAtFirstMode`, the pause's first stty that sets the mode stops the whole job first.
-  ShellAtPrompt(const Interactive& shell, const BinSh& sh, bool stopAtFirstMode = false) {
+  ShellAtPrompt(const Interactive& shell, const Shell& sh, bool stopAtFirstMode = false) {
     const std::string tools = home_.path() + "/.tools";
     std::filesystem::create_directory(tools);
     demo_test::SessionLaunch launch;
@@ -156,21 +128,22 @@ class ShellAtPrompt {
     std::filesystem::create_directory(launch.home);
     launch.path = std::string(TOOLS_DIR) + ":" + tools + ":" + demo_test::parentPath();
     launch.patience = demo_test::kTerminalPatience;
-    if (sh.binary != nullptr) {
-      launch.binSh = demo_test::findOnPath(sh.binary);
+    const std::string binSh = demo_test::findOnPath(sh.binary);
+    if (!isTheSystemsBinSh(binSh)) {
+      launch.binSh = binSh;
     }
-    if (sh.ownTools) {
+    if (sh.ownTools()) {
       for (const char* tool : {"stty", "dd"}) {
-        std::filesystem::create_symlink(launch.binSh, tools + "/" + tool);
+        std::filesystem::create_symlink(binSh, tools + "/" + tool);
       }
     }
     if (stopAtFirstMode) {
-      const std::string stty = sh.ownTools ? launch.binSh + " stty" : demo_test::findOnPath("stty");
+      const std::string stty = sh.ownTools() ? binSh + " stty" : demo_test::findOnPath("stty");
       std::filesystem::remove(tools + "/stty");
       demo_test::writeScript(tools + "/stty", demo_test::sttyStoppingAtFirstMode(stty));
     }
     home = launch.home;
-    lineEditor_ = shell.lineEditor;
+    lineEditor_ = shell.lineEditor();
     session_ = std::make_unique<TerminalSession>(launch);
     session_->type(kSetPrompt);
     EXPECT_TRUE(awaitPrompt()) << session_->output();
@@ -232,7 +205,8 @@ class ShellAtPrompt {
   // cannot interrupt it, a signal from outside, ends it.
   bool commandsRunWithSignalKeys() {
     const std::vector<std::string> sleeper{"sleep", "30"};
-    session_->type("sleep 30\r");
+    // Through env, so that a shell whose sleep is built in (ksh93) runs it as a process too.
+    session_->type("env sleep 30\r");
     const bool sleeping = eventually([this, &sleeper] {
       const pid_t process = processRunning(*session_, sleeper);
       return process != 0 && session_->foregroundGroup() == getpgid(process);
@@ -374,40 +348,24 @@ void expectThePauseWaits(TerminalSession& session) {
 
 // What a row measured.
 struct Seen {
-  int status = 0;              // what the shell reports for the program
-  bool signalKeys = true;      // commands run with signal keys, flow control and echo
-  bool lineEnded = true;       // the pause ends its last prompt's line before the shell's prompt
-  int prompts = 1;             // the pause's prompts that the screen shows
-  bool signalIgnored = false;  // the pause was started with the signal ignored, and still waits
-  bool pauseOutlives = false;  // the pause still waits when the shell shows its prompt
-  bool blankLine = false;      // a blank line is left below the pause's prompt
-  bool promptEnded = false;    // a line end follows the shell's prompt, before what is typed there
+  int status = 0;                // what the shell reports for the program
+  bool signalKeys = true;        // commands run with signal keys, flow control and echo
+  bool lineEnded = true;         // the shell's prompt starts a line of its own
+  bool moreAfterPrompt = false;  // more than its line end follows the pause's last prompt
+  int prompts = 1;               // the pause's prompts that the screen shows
+  bool signalIgnored = false;    // the pause was started with the signal ignored, and still waits
+  bool pauseOutlives = false;    // the pause still waits when the shell shows its prompt
+  bool blankLine = false;        // a blank line is left below the pause's prompt
+  bool promptEnded = false;  // a line end follows the shell's prompt, before what is typed there
 };
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
   const auto yes = [](bool value) { return value ? "yes" : "no"; };
   return os << "status " << seen.status << ", signal keys " << yes(seen.signalKeys)
-            << ", line ended " << yes(seen.lineEnded) << ", prompts " << seen.prompts
-            << ", signal ignored " << yes(seen.signalIgnored) << ", pause outlives "
-            << yes(seen.pauseOutlives) << ", blank line " << yes(seen.blankLine)
-            << ", prompt ended " << yes(seen.promptEnded);
+            << ", line ended " << yes(seen.lineEnded) << ", more after the prompt "
+            << yes(seen.moreAfterPrompt) << ", prompts " << seen.prompts << ", signal ignored "
+            << yes(seen.signalIgnored) << ", pause outlives " << yes(seen.pauseOutlives)
+            << ", blank line " << yes(seen.blankLine) << ", prompt ended " << yes(seen.promptEnded);
 }
-
-// In an expectation: what differs from run to run, and is not checked.
-constexpr std::nullopt_t kVaries = std::nullopt;
-
-// What a row expects: what the promises give, or, where a shell's own behaviour makes one
-// impossible, what it does instead.
-struct Expected {
-  int status = 0;
-  std::optional<bool> signalKeys = true;
-  std::optional<bool> lineEnded = true;
-  int prompts = 1;
-  bool signalIgnored = false;
-  bool pauseOutlives = false;
-  std::optional<bool> blankLine = false;
-  std::optional<bool> promptEnded = false;
-  bool shellEnds = false;  // the shell itself ends, and with it the run
-};
 
 template <typename Value>
 void expectField(const char* field, const std::optional<Value>& expected, const Value& seen) {
@@ -419,6 +377,7 @@ void expectAsExpected(const Seen& seen, const Expected& expected) {
   EXPECT_EQ(seen.status, expected.status) << "the status";
   expectField("signal keys", expected.signalKeys, seen.signalKeys);
   expectField("the line ended", expected.lineEnded, seen.lineEnded);
+  expectField("more after the pause's prompt", expected.moreAfterPrompt, seen.moreAfterPrompt);
   EXPECT_EQ(seen.prompts, expected.prompts) << "the prompts";
   EXPECT_EQ(seen.signalIgnored, expected.signalIgnored) << "the signal ignored";
   EXPECT_EQ(seen.pauseOutlives, expected.pauseOutlives) << "the pause outlives the program";
@@ -443,151 +402,26 @@ bool showsInOrder(const std::string& text, const std::string& transcript,
   return true;
 }
 
-// Whether the program dies of the signal, with the pause under it.
-bool programDies(const Ending& ending) {
-  return (ending.way == Way::kSignalToJob &&
-          (ending.signalNumber == SIGTERM || ending.signalNumber == SIGHUP)) ||
-         ending.way == Way::kSignalToProgram;
-}
-
 Expected promised(const Ending& ending) {
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
   Expected expected;
-  if (programDies(ending)) {
+  // The program dies under the pause, and the shell reports its death. Not after `kill %1`
+  // typed at its prompt: the shell reports the status of kill.
+  const bool deathReported =
+      demo_test::programDies(ending) && traits.signal != SignalTo::kStoppedJob;
+  if (deathReported) {
     expected.status = 128 + ending.signalNumber;
-    // The shell shows its message and prompt as soon as the program has died; whether the
-    // pause's line end comes before them, or after them as a blank line, is a race.
-    expected.blankLine = kVaries;
   }
-  expected.prompts = ending.way == Way::kStopAndContinue ? 2 : 1;
-  if (ending.way == Way::kBackgroundThenKilled) {
-    expected.prompts = 0;
-  }
-  return expected;
-}
-
-// Where a shell's own behaviour makes a promise impossible, measured on Debian 12 and listed in
-// the README's table: for these interactive shells, in front of these /bin/sh, and these
-// endings, what a row sees instead. Where two apply, both do.
-struct ShellLimit {
-  const char* why;
-  std::vector<std::string> shells;
-  std::vector<std::string> binShs;
-  std::vector<std::string> endings;
-  void (*instead)(Expected&, const Ending&);
-};
-
-const std::vector<ShellLimit>& shellLimits() {
-  const std::vector<std::string> deathsOfTheProgram = {"HangupToJob", "KillToProgram",
-                                                       "TerminateToJob", "TerminateToProgram"};
-  static const std::vector<ShellLimit> table = {
-      {"At every later command it puts back the mode that it found when the job ended: when the "
-       "program dies first, whether the pause has restored the mode before the shell takes it is "
-       "a race, which the shell mostly wins",
-       {"busyboxAsh", "busyboxSh", "zsh", "yashLineEditing"},
-       {"dash"},
-       deathsOfTheProgram,
-       [](Expected& expected, const Ending&) { expected.signalKeys = kVaries; }},
-      {"yash reports a job that a signal ended as 384 plus the signal's number",
-       {"yash", "yashLineEditing"},
-       {"dash"},
-       deathsOfTheProgram,
-       [](Expected& expected, const Ending& ending) {
-         expected.status = 384 + ending.signalNumber;
-       }},
-      {"When a job that was stopped ends, yash puts back the mode that it saved at the stop: the "
-       "pause's, with no signal keys",
-       {"yash", "yashLineEditing"},
-       {"dash"},
-       {"StoppedThenFg", "StoppedWhileDraining"},
-       [](Expected& expected, const Ending&) { expected.signalKeys = false; }},
-      {"With dash as /bin/sh, SIGQUIT to the job ends dash first: the program exits with status 0 "
-       "before the pause, and whether the pause restores the mode and ends its line before the "
-       "shell reads and shows its prompt is a race",
-       {"bash", "bashPosix", "zsh", "mksh", "dash", "busyboxAsh", "busyboxSh", "yashLineEditing",
-        "yash"},
-       {"dash"},
-       {"QuitToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.signalKeys = kVaries;
-         expected.lineEnded = kVaries;
-         expected.promptEnded = kVaries;
-       }},
-      {"busybox as /bin/sh starts PAUSE with SIGQUIT ignored: SIGQUIT does nothing, and the pause "
-       "goes on waiting",
-       {"bash"},
-       {"busybox"},
-       {"QuitToJob", "QuitToPause"},
-       [](Expected& expected, const Ending&) { expected.signalIgnored = true; }},
-      {"posh has no job control: a signal to the job reaches posh too, and it reports the program "
-       "as ended by the signal",
-       {"posh"},
-       {"dash"},
-       {"InterruptToJob", "QuitToJob"},
-       [](Expected& expected, const Ending& ending) {
-         expected.status = 128 + ending.signalNumber;
-       }},
-      {"posh, interrupted too, ends the pause's line itself: the pause's line end leaves a blank "
-       "line",
-       {"posh"},
-       {"dash"},
-       {"InterruptToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.lineEnded = false;
-         expected.blankLine = true;
-       }},
-      {"posh, sent SIGQUIT too, writes its message as the pause ends: whether the pause's line end "
-       "comes first is a race",
-       {"posh"},
-       {"dash"},
-       {"QuitToJob"},
-       [](Expected& expected, const Ending&) {
-         expected.lineEnded = kVaries;
-         expected.blankLine = kVaries;
-         expected.promptEnded = kVaries;
-       }},
-      {"posh has no job control: its commands run in its own group, which nothing orphans, so the "
-       "program killed alone leaves the pause waiting",
-       {"posh"},
-       {"dash"},
-       {"KillToProgram", "TerminateToProgram"},
-       [](Expected& expected, const Ending&) { expected.pauseOutlives = true; }},
-      {"posh has no job control: SIGHUP to the job reaches posh too, and ends it",
-       {"posh"},
-       {"dash"},
-       {"HangupToJob"},
-       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
-      {"dash reads in the drain's mode after a stop there, finds the end of its input, and exits",
-       {"dash"},
-       {"dash"},
-       {"StoppedWhileDraining"},
-       [](Expected& expected, const Ending&) { expected.shellEnds = true; }},
-      {"posh, without job control, starts a job with `&` reading from /dev/null: no pause waits",
-       {"posh"},
-       {"dash"},
-       {"BackgroundThenFg"},
-       [](Expected& expected, const Ending&) { expected.prompts = 0; }},
-  };
-  return table;
-}
-
-Expected expectedFor(const Interactive& shell, const BinSh& sh, const Ending& ending) {
-  const auto names = [](const std::vector<std::string>& list, const std::string& name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-  };
-  Expected expected = promised(ending);
-  for (const ShellLimit& limit : shellLimits()) {
-    if (names(limit.shells, shell.name) && names(limit.binShs, sh.name) &&
-        names(limit.endings, ending.name)) {
-      limit.instead(expected, ending);
-    }
-  }
+  // The shell's report of the death, or its messages about a stop, follow the pause's prompt.
+  expected.moreAfterPrompt = deathReported || !traits.pauseEndsItsLine;
+  expected.prompts = traits.prompts;
+  expected.shellEnds = traits.endsTheShell;
   return expected;
 }
 
 // The rest of the run after the transcript: a blank line below the first prompt, the prompts,
 // and what follows the last one, the rest of its line.
-void readThePrompts(const std::string& run, const std::string& pausePrompt, const Ending& ending,
-                    Seen& seen) {
+void readThePrompts(const std::string& run, const std::string& pausePrompt, Seen& seen) {
   const std::size_t firstPrompt = run.find(pausePrompt);
   const std::string after =
       firstPrompt == std::string::npos ? "" : run.substr(firstPrompt + pausePrompt.size());
@@ -599,11 +433,10 @@ void readThePrompts(const std::string& run, const std::string& pausePrompt, cons
     ++seen.prompts;
     last = at + pausePrompt.size();
   }
-  const std::string rest = run.substr(last);
-  // After the key or the pause's own signal, nothing but the end of its line. Where the shell
-  // writes a message in between, how it begins is the shell's.
-  seen.lineEnded = programDies(ending) || seen.prompts == 0 ||
-                   (ending.way == Way::kStopWhileDraining && !rest.empty()) || rest == "\n";
+  // What follows the pause's last prompt, after the blank that ends the prompt.
+  const std::string rest = run.substr(std::min(run.find_first_not_of(' ', last), run.size()));
+  seen.lineEnded = run.empty() || run.back() == '\n';
+  seen.moreAfterPrompt = seen.prompts > 0 && !rest.empty() && rest != "\n";
 }
 
 // The screen from the command line of the program to the next command's: the transcript, then
@@ -635,8 +468,10 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   seen.promptEnded =
       screen.find_first_not_of(' ', end + shellPrompt.size()) == screen.find('\n', end);
   const std::string transcript = program.transcript;
+  // A key typed as the transcript shows may come before the pause has set the terminal, while
+  // the program still runs in the shell's mode, which echoes it.
   const bool echoedKey =
-      ending.way == Way::kKeysAtOnce &&
+      demo_test::traitsOf(ending).typedAtOnce &&
       run.compare(transcript.size(), ending.pieces.front().size(), ending.pieces.front()) == 0;
   const std::string shown = transcript + (echoedKey ? ending.pieces.front() : "") + pausePrompt;
   // Stopped before its prompt, the shell's messages about the stop come first. From the
@@ -648,22 +483,29 @@ void readScreen(const std::string& screen, const Program& program, const Ending&
   } else {
     EXPECT_EQ(run.substr(0, shown.size()), shown) << screen;
   }
-  readThePrompts(run, pausePrompt, ending, seen);
+  readThePrompts(run, pausePrompt, seen);
 }
 
-class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh, Ending>> {
+// Skips, or fails under CI, a row that cannot run here, by the one rule of harness/Skip.h: what
+// the platform lacks comes first, as in every terminal row.
+void skipUnlessItCanRun(const Interactive& shell, const Shell& sh) {
+  std::vector<demo_test::Need> needs = {
+      {demo_test::Lack::kPlatform, demo_test::platform::processesUnseen()},
+      demo_test::installed(shell.argv.front()),
+      demo_test::installed(sh.binary)};
+  if (needs[1].why.empty() && needs[2].why.empty()) {
+    const bool ownBinSh = !isTheSystemsBinSh(demo_test::findOnPath(sh.binary));
+    const std::vector<demo_test::Need> session = demo_test::sessionNeeds(ownBinSh);
+    needs.insert(needs.end(), session.begin(), session.end());
+  }
+  demo_test::skipUnlessMet(needs);
+}
+
+class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, Shell, Ending>> {
  protected:
   void SetUp() override {
     const auto& [shell, sh, ending] = GetParam();
-    std::string missing;
-    if (demo_test::findOnPath(shell.argv.front()).empty()) {
-      missing = shell.argv.front() + " is not installed";
-    } else if (sh.binary != nullptr && demo_test::findOnPath(sh.binary).empty()) {
-      missing = std::string(sh.binary) + " is not installed";
-    } else {
-      missing = TerminalSession::unavailable(sh.binary != nullptr);
-    }
-    demo_test::skipIfMissing(missing);
+    skipUnlessItCanRun(shell, sh);
   }
 };
 
@@ -671,99 +513,72 @@ class ShellTest : public ::testing::TestWithParam<std::tuple<Interactive, BinSh,
 // expects and has seen. A shell without job control (posh) runs its commands in its own group: a
 // stop stops it too, so the job is continued from outside, and a signal to the job reaches the
 // shell as well.
-struct PauseAtShell {
-  ShellAtPrompt& at;
-  pid_t job;
-  pid_t program;
-  pid_t pause;
-  bool jobControl;
-  const Expected& expected;
-  Seen& seen;
+class PauseAtShell : public PauseRun {
+ public:
+  PauseAtShell(ShellAtPrompt& at, const Program& program, const Expected& expected, Seen& seen)
+      : at_(at),
+        session_(at.session()),
+        job_(session_.foregroundGroup()),
+        program_(processRunning(session_, {program.path})),
+        pause_(pauseOf(session_)),
+        jobControl_(job_ != session_.shellProcess()),
+        expected_(expected),
+        seen_(seen) {}
+
+  void type(const std::vector<std::string>& pieces) override { typePieces(session_, pieces); }
+  void signal(SignalTo whom, int signalNumber) override {
+    if (whom == SignalTo::kJob) {
+      sendTheSignal(signalNumber, [&] { session_.signalGroup(job_, signalNumber); });
+    } else if (whom == SignalTo::kPause) {
+      sendTheSignal(signalNumber, [&] { session_.signalProcess(pause_, signalNumber); });
+    } else if (whom == SignalTo::kProgram) {
+      session_.signalProcess(program_, signalNumber);
+    } else {
+      cannot("signal a stopped job once the pause waits");
+    }
+  }
+  // The shell, not the row, decides what mode a key still held meets.
+  void stopAndContinue(bool /*keyStillHeld*/) override {
+    at_.stopAndContinue(job_, jobControl_, expected_.shellEnds);
+  }
+  bool waitsAgain() override {
+    expectThePauseWaits(session_);
+    return true;
+  }
+  bool holdKeyUntilDraining() override { return demo_test::holdKeyUntilDraining(session_); }
+  void hangUp() override { session_.hangUp(); }
+  void abandon(const std::string& why) override {
+    ADD_FAILURE() << why;
+    session_.signalGroup(job_, SIGKILL);
+  }
+
+ private:
+  // A pause started with the signal ignored goes on waiting, and a key ends it.
+  template <typename Send>
+  void sendTheSignal(int signalNumber, const Send& send) {
+    seen_.signalIgnored = ignores(pause_, signalNumber);
+    send();
+    if (seen_.signalIgnored) {
+      expectThePauseWaits(session_);
+      session_.type("a");
+    }
+  }
+
+  ShellAtPrompt& at_;
+  TerminalSession& session_;
+  pid_t job_;
+  pid_t program_;
+  pid_t pause_;
+  bool jobControl_;
+  const Expected& expected_;
+  Seen& seen_;
 };
-
-// Each way of ending the pause.
-void typeTheKeys(PauseAtShell& run, const Ending& ending) {
-  typePieces(run.at.session(), ending.pieces);
-}
-
-// Nothing is left to do once the pause waits, or the row has ended it before.
-void nothingMore(PauseAtShell& /*run*/, const Ending& /*ending*/) {}
-
-// A pause started with the signal ignored goes on waiting, and a key ends it.
-template <typename Send>
-void sendTheSignal(PauseAtShell& run, const Ending& ending, const Send& send) {
-  run.seen.signalIgnored = ignores(run.pause, ending.signalNumber);
-  send();
-  if (run.seen.signalIgnored) {
-    expectThePauseWaits(run.at.session());
-    run.at.session().type("a");
-  }
-}
-
-void signalTheJob(PauseAtShell& run, const Ending& ending) {
-  sendTheSignal(run, ending, [&] { run.at.session().signalGroup(run.job, ending.signalNumber); });
-}
-
-void signalThePause(PauseAtShell& run, const Ending& ending) {
-  sendTheSignal(run, ending,
-                [&] { run.at.session().signalProcess(run.pause, ending.signalNumber); });
-}
-
-void signalTheProgram(PauseAtShell& run, const Ending& ending) {
-  run.at.session().signalProcess(run.program, ending.signalNumber);
-}
-
-void stopThenFgThenType(PauseAtShell& run, const Ending& ending) {
-  run.at.stopAndContinue(run.job, run.jobControl, run.expected.shellEnds);
-  expectThePauseWaits(run.at.session());
-  typePieces(run.at.session(), ending.pieces);
-}
-
-void stopWhileDraining(PauseAtShell& run, const Ending& /*ending*/) {
-  EXPECT_TRUE(holdKeyUntilDraining(run.at.session())) << "the pause never drained";
-  run.at.stopAndContinue(run.job, run.jobControl, run.expected.shellEnds);
-}
-
-void hangUp(PauseAtShell& run, const Ending& /*ending*/) { run.at.session().hangUp(); }
-
-void notAtARealShell(PauseAtShell& run, const Ending& ending) {
-  ADD_FAILURE() << ending.name << " is no way to end a pause at a real shell's prompt";
-  run.at.session().signalGroup(run.job, SIGKILL);
-}
-
-using WayToEnd = void (*)(PauseAtShell&, const Ending&);
-WayToEnd wayToEnd(Way way) {
-  switch (way) {
-    case Way::kKeys:
-    case Way::kBackgroundThenFg:
-    case Way::kStopBeforePrompt:
-      return typeTheKeys;
-    case Way::kKeysAtOnce:
-    case Way::kBackgroundThenKilled:
-      return nothingMore;
-    case Way::kSignalToJob:
-      return signalTheJob;
-    case Way::kSignalToPause:
-      return signalThePause;
-    case Way::kSignalToProgram:
-      return signalTheProgram;
-    case Way::kStopAndContinue:
-      return stopThenFgThenType;
-    case Way::kStopWhileDraining:
-      return stopWhileDraining;
-    case Way::kHangUp:
-      return hangUp;
-    case Way::kStopWhileRestoring:
-      return notAtARealShell;
-  }
-  return notAtARealShell;
-}
 
 // Types the program at the prompt, in the background if the row says so. Pieces typed at once
 // meet the pause as the transcript shows.
 void startTheProgram(TerminalSession& session, const Program& program, const Ending& ending) {
   session.type(std::string(program.path) + (demo_test::startsInBackground(ending) ? " &\r" : "\r"));
-  if (ending.way == Way::kKeysAtOnce) {
+  if (demo_test::traitsOf(ending).typedAtOnce) {
     // Up to the pause's prompt at the latest, so that a wrong transcript fails at once.
     const std::string transcript = demo_test::withCrLf(program.transcript);
     EXPECT_TRUE(session.waitUntil([&transcript](const std::string& out) {
@@ -785,7 +600,7 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
                   : session.output().find(demo_test::withCrLf(program.transcript)) !=
                         std::string::npos)
       << session.output();
-  if (ending.way != Way::kKeysAtOnce) {
+  if (!demo_test::traitsOf(ending).typedAtOnce) {
     expectThePauseWaits(session);
   }
 }
@@ -827,7 +642,7 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
                           const Ending& ending) {
   TerminalSession& session = at.session();
   const bool background = demo_test::startsInBackground(ending);
-  if (background && !shell.jobControl) {
+  if (background && !shell.jobControl()) {
     // No terminal to stop at: the pause returns at once, and the job ends by itself. An empty
     // command then shows a prompt below the transcript.
     EXPECT_TRUE(at.awaitPrompt()) << session.output();
@@ -852,7 +667,7 @@ bool continueStoppedStart(ShellAtPrompt& at, const Interactive& shell, const Pro
   }
   // The shell's prompt after the command line: the shell reads what is typed next.
   EXPECT_TRUE(at.awaitPrompt()) << session.output();
-  if (ending.way == Way::kBackgroundThenFg) {
+  if (demo_test::traitsOf(ending).signal != SignalTo::kStoppedJob) {
     session.type("fg\r");
     EXPECT_TRUE(eventually([job] { return !stopped(job); })) << describe(session);
     return false;
@@ -889,8 +704,9 @@ void checkTheShellGoesOn(ShellAtPrompt& at, const Program& program, const Ending
 
 TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   const auto& [shell, sh, ending] = GetParam();
-  const Expected expected = expectedFor(shell, sh, ending);
-  ShellAtPrompt at(shell, sh, ending.way == Way::kStopBeforePrompt);
+  const Expected expected = demo_test::expectedFor(promised(ending), shell.name, sh.name, ending);
+  ShellAtPrompt at(shell, sh,
+                   demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
   TerminalSession& session = at.session();
   const Program& program = demo_test::kPrograms[0];
   startTheProgram(session, program, ending);
@@ -907,15 +723,9 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
   awaitThePause(session, program, ending);
   at.awaitOnlyAfter(demo_test::pausePrompt());
   Seen seen;
-  PauseAtShell run{at,
-                   session.foregroundGroup(),
-                   processRunning(session, {program.path}),
-                   pauseOf(session),
-                   session.foregroundGroup() != session.shellProcess(),
-                   expected,
-                   seen};
-  wayToEnd(ending.way)(run, ending);
-  if (ending.way == Way::kHangUp || expected.shellEnds) {
+  PauseAtShell run(at, program, expected, seen);
+  demo_test::actOut(run, ending);
+  if (expected.shellEnds) {
     EXPECT_TRUE(session.waitUntilEveryProcessHasEnded())
         << "a process of the run is left, or the shell goes on:\n"
         << describe(session) << at.screen();
@@ -926,11 +736,17 @@ TEST_P(ShellTest, PauseEndsAndTheShellGoesOn) {
 }
 
 // Each program typed at bash, where the pause falls and how a key ends it.
-class ShellProgramTest : public ::testing::TestWithParam<Program> {};
+class ShellProgramTest : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override { skipUnlessItCanRun(bash(), dash()); }
+
+  static const Interactive& bash() { return demo_test::shellNamed("bash").atPrompt.front(); }
+  static const Shell& dash() { return demo_test::shellNamed("dash"); }
+};
 
 TEST_P(ShellProgramTest, TranscriptThenThePauseThenThePrompt) {
   const Program& program = GetParam();
-  ShellAtPrompt at(interactiveShells().front(), kBinShs[0]);
+  ShellAtPrompt at(bash(), dash());
   startTheProgram(at.session(), program, endings().front());
   awaitThePause(at.session(), program, endings().front());
   at.session().type("a");
@@ -948,22 +764,22 @@ INSTANTIATE_TEST_SUITE_P(Shells, ShellProgramTest, ::testing::ValuesIn(demo_test
                          demo_test::nameOfProgram);
 
 std::string nameOfRow(
-    const ::testing::TestParamInfo<std::tuple<Interactive, BinSh, Ending>>& info) {
+    const ::testing::TestParamInfo<std::tuple<Interactive, Shell, Ending>>& info) {
   return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
          std::get<2>(info.param).name;
 }
 
-// Every interactive shell in front of this system's /bin/sh, and bash in front of every other.
+// Every interactive shell in front of dash as /bin/sh, and bash in front of every other.
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest,
-                         ::testing::Combine(::testing::ValuesIn(interactiveShells()),
-                                            ::testing::Values(kBinShs[0]),
+                         ::testing::Combine(::testing::ValuesIn(demo_test::interactiveShells()),
+                                            ::testing::Values(demo_test::shellNamed("dash")),
                                             ::testing::ValuesIn(endings())),
                          nameOfRow);
-INSTANTIATE_TEST_SUITE_P(BinSh, ShellTest,
-                         ::testing::Combine(::testing::Values(interactiveShells()[0]),
-                                            ::testing::ValuesIn(std::begin(kBinShs) + 1,
-                                                                std::end(kBinShs)),
-                                            ::testing::ValuesIn(endings())),
-                         nameOfRow);
+INSTANTIATE_TEST_SUITE_P(
+    BinSh, ShellTest,
+    ::testing::Combine(::testing::Values(demo_test::shellNamed("bash").atPrompt.front()),
+                       ::testing::ValuesIn(demo_test::binShsBut("dash")),
+                       ::testing::ValuesIn(endings())),
+    nameOfRow);
 
 }  // namespace

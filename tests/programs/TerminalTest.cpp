@@ -23,15 +23,20 @@
 #include "harness/ChildProcess.h"
 #include "harness/Scratch.h"
 #include "harness/TerminalJob.h"
+#include "programs/Limits.h"
 #include "programs/PauseOnTerminal.h"
 #include "programs/Processes.h"
 #include "programs/Programs.h"
+#include "programs/Shells.h"
 
 namespace {
 
 using demo_test::Ending;
 using demo_test::kTerminalPatience;
+using demo_test::PauseRun;
 using demo_test::Program;
+using demo_test::Shell;
+using demo_test::SignalTo;
 using demo_test::TerminalJob;
 using demo_test::TerminalLaunch;
 using demo_test::TerminalOutcome;
@@ -40,30 +45,6 @@ using demo_test::withCrLf;
 
 // Long enough for the kernel to pass a key just typed on to the terminal.
 constexpr std::chrono::milliseconds kKeyInTransit{100};
-
-// An interpreter that runs the PAUSE script, as /bin/sh does on some system.
-struct Shell {
-  const char* name;
-  const char* binary;  // found on PATH
-  const char* option;  // on the script's first line, or nullptr
-  bool asSh;           // started by the name sh, as a system's /bin/sh is
-  bool ownTools;       // its own stty and dd come first on PATH, as on a busybox system
-  // Whether it needs setsid to restore the terminal from the background. The others get a setsid
-  // that fails, as a system without one (macOS) has none.
-  bool needsSetsid;
-};
-void PrintTo(const Shell& shell, std::ostream* os) { *os << shell.name; }
-
-const Shell kShells[] = {
-    {"dash", "dash", nullptr, false, false, false},  // Debian's and Ubuntu's
-    {"bash", "bash", nullptr, true, false, false},   // Fedora's, Arch's, macOS's
-    {"bashPosix", "bash", "--posix", false, false, false},
-    {"busybox", "busybox", nullptr, true, true, false},  // Alpine's
-    {"mksh", "mksh", nullptr, true, false, false},
-    {"zsh", "zsh", nullptr, true, false, true},
-    {"posh", "posh", nullptr, true, false, false},
-    {"yash", "yash", nullptr, true, false, false},
-};
 
 void symlinkTo(const std::string& target, const std::string& link) {
   if (symlink(target.c_str(), link.c_str()) != 0) {
@@ -77,11 +58,11 @@ void symlinkTo(const std::string& target, const std::string& link) {
 // `stopAtFirstMode`, the first stty that sets the mode stops the whole job before it does.
 class PauseUnder {
  public:
-  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false) {
+  PauseUnder(const Shell& shell, bool slowStty, bool stopAtFirstMode = false)
+      : shellName_(shell.name) {
     const std::string binary = demo_test::findOnPath(shell.binary);
     if (binary.empty()) {
-      missing_ = true;
-      return;
+      return;  // the row skips: the shell is not installed
     }
     const std::string pauseDir = scratch_.path() + "/pause";
     const std::string toolsDir = scratch_.path() + "/tools";
@@ -90,18 +71,18 @@ class PauseUnder {
       mkdir(dir.c_str(), 0700);
     }
     std::string interpreter = binary;
-    if (shell.asSh) {
+    if (shell.asSh()) {
       interpreter = toolsDir + "/sh";
       symlinkTo(binary, interpreter);
     }
     std::string stty = demo_test::findOnPath("stty");
-    if (shell.ownTools) {
+    if (shell.ownTools()) {
       for (const char* tool : {"stty", "dd"}) {
         symlinkTo(binary, toolsDir + "/" + tool);
       }
       stty = toolsDir + "/stty";
     }
-    if (!shell.needsSetsid) {
+    if (!shell.needsSetsid()) {
       demo_test::writeScript(toolsDir + "/setsid", "#!/bin/sh\nexit 1\n");
     }
     pause_ = pauseDir + "/PAUSE";
@@ -114,8 +95,7 @@ class PauseUnder {
     demo_test::writeScript(background_, "#!/bin/sh\nkill -STOP $$\nexec \"$@\"\n");
   }
 
-  // Whether the shell is not installed here. CI installs every one.
-  [[nodiscard]] bool missing() const { return missing_; }
+  [[nodiscard]] const std::string& shellName() const { return shellName_; }
   [[nodiscard]] const std::string& script() const { return pause_; }
   // PATH for a run: the copy first, then the shell's own tools, then the system's.
   [[nodiscard]] const std::string& path() const { return path_; }
@@ -172,20 +152,12 @@ class PauseUnder {
   }
 
   demo_test::ScratchFolder scratch_;
-  bool missing_ = false;
+  std::string shellName_;
   std::string pause_;
   std::string path_;
   std::string sttyCalls_;
   std::string background_;
 };
-
-// A hang-up or SIGTERM to the whole job ends the program too; it ignores SIGINT and SIGQUIT while
-// the interpreter runs.
-bool endsTheProgram(const Ending& ending) {
-  return (ending.way == Way::kSignalToJob &&
-          (ending.signalNumber == SIGHUP || ending.signalNumber == SIGTERM)) ||
-         ending.way == Way::kBackgroundThenKilled;
-}
 
 std::string longCommandLine() {
   std::string line = "echo ";
@@ -233,17 +205,11 @@ const std::vector<Ending>& endings() {
 std::vector<Ending> keyEndings() {
   std::vector<Ending> keys;
   for (const Ending& ending : endings()) {
-    if (ending.way == Way::kKeys || ending.way == Way::kKeysAtOnce) {
+    if (demo_test::traitsOf(ending).keysAlone) {
       keys.push_back(ending);
     }
   }
   return keys;
-}
-
-// Rows whose fault shows only when the pause sets the terminal late run with a slow stty.
-bool slowStty(const Ending& ending) {
-  return ending.way == Way::kKeysAtOnce || ending.way == Way::kStopWhileRestoring ||
-         ending.lineEditing;
 }
 
 // A stopped job is continued as `fg` does it. Meanwhile a shell with line editing puts back its
@@ -296,7 +262,7 @@ void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnd
   EXPECT_TRUE(job.waitUntilStopped());
   const pid_t group = waitUntilTheJobStops(pause);
   EXPECT_GT(group, 0) << "the job did not stop before its prompt";
-  if (ending.way == Way::kBackgroundThenKilled && group > 0) {
+  if (demo_test::traitsOf(ending).signal == SignalTo::kStoppedJob && group > 0) {
     job.signalJob(SIGTERM);
     job.signalJob(SIGCONT);
     // Gone, the job is continued only so that its shell sees it gone.
@@ -306,124 +272,75 @@ void continueStoppedStart(TerminalJob& job, const Ending& ending, const PauseUnd
 }
 
 // The run of one row: its job, and the pause in it.
-struct PauseInJob {
-  TerminalJob& job;
-  const PauseUnder& pause;
+class PauseInJob : public PauseRun {
+ public:
+  PauseInJob(TerminalJob& job, const PauseUnder& pause) : job_(job), pause_(pause) {}
+
+  void type(const std::vector<std::string>& pieces) override { typePieces(job_, pieces); }
+  void signal(SignalTo whom, int signalNumber) override {
+    if (whom == SignalTo::kJob) {
+      job_.signalJob(signalNumber);
+    } else if (whom == SignalTo::kPause) {
+      job_.signalProcessOfJob(pause_.pid(), signalNumber);
+    } else {
+      cannot("signal the program alone");
+    }
+  }
+  // A shell with line editing puts back its own mode at a stop; a key still held meets a shell
+  // that does not, so that none of it is echoed.
+  void stopAndContinue(bool keyStillHeld) override { ::stopAndContinue(job_, !keyStillHeld); }
+  bool waitsAgain() override { return job_.waitUntilTerminalModeChanges(); }
+  bool holdKeyUntilDraining() override { return demo_test::holdKeyUntilDraining(job_); }
+  bool waitUntilRestoring() override { return pause_.waitUntilRestoring(); }
+  void abandon(const std::string& why) override {
+    ADD_FAILURE() << why;
+    job_.signalJob(SIGKILL);
+  }
+
+  TerminalJob& job() { return job_; }
+  [[nodiscard]] const PauseUnder& pause() const { return pause_; }
+
+ private:
+  TerminalJob& job_;
+  const PauseUnder& pause_;
 };
-
-// Each way of ending the pause once it waits for a key.
-void typeTheKeys(PauseInJob run, const Ending& ending) { typePieces(run.job, ending.pieces); }
-
-void signalTheJob(PauseInJob run, const Ending& ending) { run.job.signalJob(ending.signalNumber); }
-
-void signalThePause(PauseInJob run, const Ending& ending) {
-  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
-}
-
-// Types the pieces once the continued pause has set its mode again: before, they would be echoed.
-void stopAndContinueThenType(PauseInJob run, const Ending& ending) {
-  stopAndContinue(run.job);
-  if (run.job.waitUntilTerminalModeChanges()) {
-    typePieces(run.job, ending.pieces);
-  } else {
-    ADD_FAILURE() << "the pause did not set its mode again when it was continued";
-    run.job.signalJob(SIGKILL);
-  }
-}
-
-// Continued, it drains in its own mode again and ends as the input stays quiet: a read begun
-// again in the shell's mode would wait for a key. A key still held after fg, under a shell that
-// keeps the pause's mode (so none of it is echoed), is drained too.
-void stopWhileDraining(PauseInJob run, const Ending& ending) {
-  if (holdKeyUntilDraining(run.job)) {
-    const bool keyStillHeld = !ending.pieces.empty();
-    stopAndContinue(run.job, !keyStillHeld);
-    typePieces(run.job, ending.pieces);
-  } else {
-    ADD_FAILURE() << "the pause never drained";
-    run.job.signalJob(SIGKILL);
-  }
-}
-
-// Continued as it ends, it must not set its waiting mode again. yash cannot show that fault: it
-// runs no trap while another one runs.
-void stopWhileRestoring(PauseInJob run, const Ending& ending) {
-  run.job.signalProcessOfJob(run.pause.pid(), ending.signalNumber);
-  EXPECT_TRUE(run.pause.waitUntilRestoring());
-  stopAndContinue(run.job);
-}
-
-// Nothing is left to do once the pause waits, or the row has ended it before.
-void nothingMore(PauseInJob /*run*/, const Ending& /*ending*/) {}
-
-void notOnThisTerminal(PauseInJob run, const Ending& ending) {
-  ADD_FAILURE() << ending.name << " is no way to end a job of the harness's shell";
-  run.job.signalJob(SIGKILL);
-}
-
-using WayToEnd = void (*)(PauseInJob, const Ending&);
-WayToEnd wayToEnd(Way way) {
-  switch (way) {
-    case Way::kKeys:
-    case Way::kBackgroundThenFg:
-    case Way::kStopBeforePrompt:
-      return typeTheKeys;
-    case Way::kKeysAtOnce:
-    case Way::kBackgroundThenKilled:
-      return nothingMore;
-    case Way::kSignalToJob:
-      return signalTheJob;
-    case Way::kSignalToPause:
-      return signalThePause;
-    case Way::kStopAndContinue:
-      return stopAndContinueThenType;
-    case Way::kStopWhileDraining:
-      return stopWhileDraining;
-    case Way::kStopWhileRestoring:
-      return stopWhileRestoring;
-    case Way::kSignalToProgram:
-    case Way::kHangUp:
-      return notOnThisTerminal;
-  }
-  return notOnThisTerminal;
-}
 
 // Until the pause's prompt shows after `shownBefore`, and the pause waits for a key; then ends it
 // as `ending` says. The pieces typed at once meet the pause as its prompt's first byte shows.
-void endThePauseOf(PauseInJob run, const std::string& shownBefore, const Ending& ending) {
+void endThePauseOf(PauseInJob& run, const std::string& shownBefore, const Ending& ending) {
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
   if (demo_test::stopsBeforeThePrompt(ending)) {
-    continueStoppedStart(run.job, ending, run.pause);
+    continueStoppedStart(run.job(), ending, run.pause());
   }
-  if (ending.way == Way::kBackgroundThenKilled) {
+  if (traits.prompts == 0) {
     return;
   }
-  if (ending.way == Way::kKeysAtOnce) {
+  if (traits.typedAtOnce) {
     const auto promptStarts = [&](const std::string& out) {
       return out.size() > shownBefore.size();
     };
-    EXPECT_TRUE(run.job.waitUntil(promptStarts)) << run.job.output();
-    typePieces(run.job, ending.pieces);
+    EXPECT_TRUE(run.job().waitUntil(promptStarts)) << run.job().output();
+    run.type(ending.pieces);
     return;
   }
   // The prompt alone is awaited, so that a wrong transcript fails at once, not at the deadline.
-  EXPECT_TRUE(run.job.waitFor(demo_test::pausePrompt())) << run.job.output();
-  EXPECT_EQ(run.job.output(), shownBefore + demo_test::pausePrompt());
-  demo_test::expectWaitingForAKey(run.job, getpgid(run.pause.pid()));
-  wayToEnd(ending.way)(run, ending);
+  EXPECT_TRUE(run.job().waitFor(demo_test::pausePrompt())) << run.job().output();
+  EXPECT_EQ(run.job().output(), shownBefore + demo_test::pausePrompt());
+  demo_test::expectWaitingForAKey(run.job(), getpgid(run.pause().pid()));
+  demo_test::actOut(run, ending);
 }
 
 // What the terminal shows: the prompt (none if killed before it), once more if the pause was
 // continued while it waited, the end of its line, and with line editing the shell's prompt.
 // Continued after the key, the pause leaves its line ended by the shell's messages about the
 // stop, and, when the program was killed, by its report of the death: this shell writes neither.
-std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending) {
-  const std::string& prompt = demo_test::pausePrompt();
-  const bool prompts = ending.way != Way::kBackgroundThenKilled;
-  const bool pauseEndsItsLine =
-      prompts && !endsTheProgram(ending) && ending.way != Way::kStopWhileDraining;
-  return shownBefore + (prompts ? prompt : "") +
-         (ending.way == Way::kStopAndContinue ? prompt : "") + (pauseEndsItsLine ? "\r\n" : "") +
-         (ending.lineEditing ? demo_test::kShellPrompt : "");
+std::string shownAtTheEnd(const std::string& shownBefore, const Ending& ending, bool lineEnded) {
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
+  std::string shown = shownBefore;
+  for (int i = 0; i < traits.prompts; ++i) {
+    shown += demo_test::pausePrompt();
+  }
+  return shown + (lineEnded ? "\r\n" : "") + (ending.lineEditing ? demo_test::kShellPrompt : "");
 }
 
 // Starts `launch` on the terminal, waits for the prompt after `shownBefore`, and ends the pause as
@@ -440,41 +357,46 @@ TerminalOutcome endThePause(TerminalLaunch launch, const std::string& shownBefor
     launch.program = pause.startingStopped();
   }
   TerminalJob job(launch);
-  endThePauseOf({job, pause}, shownBefore, ending);
+  PauseInJob run(job, pause);
+  endThePauseOf(run, shownBefore, ending);
   TerminalOutcome outcome = job.finish();
   EXPECT_EQ(outcome.stopSignal, 0) << "the job was stopped";
   EXPECT_TRUE(outcome.terminalModeKept);
   EXPECT_EQ(outcome.unreadInput, "");
-  // Whether the pause learns, before it ends, that the program has gone varies for a signal to the
-  // whole job, and with it whether the pause ends its line. A hang-up or SIGTERM ends the program
-  // with the pause, and now and then reaches the pause first (about one run in seven on two busy
-  // cores, most under bash as /bin/sh); SIGQUIT ends dash as /bin/sh first, and the program then
-  // exits. This shell reports no death, so the rows in front of the real shells judge where the
-  // line end falls for a user.
-  const bool lineEndVaries = ending.way == Way::kSignalToJob && !ending.lineEditing &&
-                             (endsTheProgram(ending) || ending.signalNumber == SIGQUIT);
-  const std::string prompted = shownBefore + demo_test::pausePrompt();
-  if (!lineEndVaries || (outcome.out != prompted && outcome.out != prompted + "\r\n")) {
-    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending));
+  // The pause ends its line unless the program died, which this shell does not report; or as a
+  // limit in front of this interpreter says.
+  const demo_test::WayTraits& traits = demo_test::traitsOf(ending);
+  demo_test::Expected promised;
+  promised.lineEnded =
+      traits.prompts > 0 && !demo_test::programDies(ending) && traits.pauseEndsItsLine;
+  const demo_test::Expected expected = demo_test::expectedFor(
+      promised, ending.lineEditing ? demo_test::kJobShellWithLineEditing : demo_test::kJobShell,
+      pause.shellName(), ending);
+  if (expected.lineEnded.has_value()) {
+    EXPECT_EQ(outcome.out, shownAtTheEnd(shownBefore, ending, *expected.lineEnded));
+  } else {
+    EXPECT_TRUE(outcome.out == shownAtTheEnd(shownBefore, ending, true) ||
+                outcome.out == shownAtTheEnd(shownBefore, ending, false))
+        << outcome.out;
   }
   return outcome;
 }
 
-// A row that must see the pause's processes skips where the system cannot show them.
-void skipIfMissing(const Shell& shell, const PauseUnder& pause, bool seesProcesses) {
-  if (const std::string unseen = demo_test::platform::processesUnseen();
-      seesProcesses && !unseen.empty()) {
-    GTEST_SKIP() << unseen;
-  }
-  demo_test::skipIfMissing(pause.missing() ? std::string(shell.binary) + " is not installed" : "");
+// Skips, or fails under CI, a row that cannot run here: by the one rule of harness/Skip.h.
+void skipUnlessItCanRun(const Shell& shell, bool seesProcesses) {
+  demo_test::skipUnlessMet(
+      {{demo_test::Lack::kPlatform, seesProcesses ? demo_test::platform::processesUnseen() : ""},
+       demo_test::installed(shell.binary)});
 }
 
 class TerminalTest : public ::testing::TestWithParam<std::tuple<Program, Shell, Ending>> {};
 
 TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   const auto& [program, shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending), ending.way == Way::kStopBeforePrompt);
-  skipIfMissing(shell, pause, demo_test::seesTheProcesses(ending));
+  const PauseUnder pause(
+      shell, demo_test::slowStty(ending),
+      demo_test::traitsOf(ending).start == demo_test::Start::kStoppedAtFirstMode);
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -482,7 +404,7 @@ TEST_P(TerminalTest, PauseEndsAndLeavesTheTerminalAsFound) {
   launch.program = program.path;
   // The terminal shows each line end as CR LF, and motordemo's prompt continues its open line.
   const TerminalOutcome outcome = endThePause(launch, withCrLf(program.transcript), ending, pause);
-  if (endsTheProgram(ending)) {
+  if (demo_test::programDies(ending)) {
     EXPECT_EQ(outcome.signalNumber, ending.signalNumber);
   } else {
     demo_test::expectCleanExit(outcome);
@@ -498,13 +420,13 @@ std::string nameOfTriple(const ::testing::TestParamInfo<std::tuple<Program, Shel
 // tests; the other two programs have the key row, which shows where their pause falls.
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest,
                          ::testing::Combine(::testing::Values(demo_test::kPrograms[0]),
-                                            ::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(endings())),
                          nameOfTriple);
 INSTANTIATE_TEST_SUITE_P(OtherPrograms, TerminalTest,
                          ::testing::Combine(::testing::ValuesIn(demo_test::kPrograms.begin() + 1,
                                                                 demo_test::kPrograms.end()),
-                                            ::testing::ValuesIn(kShells),
+                                            ::testing::ValuesIn(demo_test::shells()),
                                             ::testing::Values(endings().front())),
                          nameOfTriple);
 
@@ -514,8 +436,8 @@ class PauseAloneTest : public ::testing::TestWithParam<std::tuple<Shell, Ending>
 
 TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
   const auto& [shell, ending] = GetParam();
-  const PauseUnder pause(shell, slowStty(ending));
-  skipIfMissing(shell, pause, demo_test::seesTheProcesses(ending));
+  const PauseUnder pause(shell, demo_test::slowStty(ending));
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -525,7 +447,7 @@ TEST_P(PauseAloneTest, EveryKeyEndsItWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, PauseAloneTest,
-                         ::testing::Combine(::testing::ValuesIn(kShells),
+                         ::testing::Combine(::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(keyEndings())),
                          (demo_test::nameOfPair<Shell, Ending>));
 
@@ -537,7 +459,7 @@ class PauseSignalledTest : public ::testing::TestWithParam<std::tuple<Shell, End
 TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
   const auto& [shell, ending] = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause, true);
+  skipUnlessItCanRun(shell, demo_test::seesTheProcesses(ending));
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -551,7 +473,7 @@ TEST_P(PauseSignalledTest, EndsWithTheStatusOfItsSignal) {
 std::vector<Ending> signalsToThePause() {
   std::vector<Ending> signals;
   for (const Ending& ending : demo_test::signalEndings()) {
-    if (ending.way == Way::kSignalToPause) {
+    if (demo_test::traitsOf(ending).signal == SignalTo::kPause) {
       signals.push_back(ending);
     }
   }
@@ -559,7 +481,7 @@ std::vector<Ending> signalsToThePause() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, PauseSignalledTest,
-                         ::testing::Combine(::testing::ValuesIn(kShells),
+                         ::testing::Combine(::testing::ValuesIn(demo_test::shells()),
                                             ::testing::ValuesIn(signalsToThePause())),
                          (demo_test::nameOfPair<Shell, Ending>));
 
@@ -576,7 +498,8 @@ class PauseDrainTest : public ::testing::TestWithParam<Shell> {};
 TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   const Shell& shell = GetParam();
   const PauseUnder pause(shell, false);
-  skipIfMissing(shell, pause, true);
+  // It sees the drain's read waiting.
+  skipUnlessItCanRun(shell, true);
   if (IsSkipped() || HasFatalFailure()) {
     return;
   }
@@ -602,7 +525,7 @@ TEST_P(PauseDrainTest, KeyTypedWellAfterTheFirstIsLeftForTheShell) {
   EXPECT_EQ(outcome.unreadInput, "b") << "the drain took a key typed long after the first";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pause, PauseDrainTest, ::testing::ValuesIn(kShells),
+INSTANTIATE_TEST_SUITE_P(Pause, PauseDrainTest, ::testing::ValuesIn(demo_test::shells()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
