@@ -67,6 +67,9 @@ class TerminalSession {
   // that a test never signals a stranger.
   void signalProcess(pid_t process, int signalNumber);
   void signalGroup(pid_t group, int signalNumber);
+  // The same for a group of the run that may be ending: false, and no signal, once none of it is
+  // left.
+  bool signalGroupIfLeft(pid_t group, int signalNumber);
   // Hangs up, as a closed terminal window does: the shell gets SIGHUP from the terminal.
   void hangUp();
   // Waits until every process of the run has ended. False at the deadline.

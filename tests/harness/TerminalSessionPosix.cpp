@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -325,14 +326,25 @@ void TerminalSession::signalProcess(pid_t process, int signalNumber) {
 }
 
 void TerminalSession::signalGroup(pid_t group, int signalNumber) {
+  if (!signalGroupIfLeft(group, signalNumber)) {
+    throw std::runtime_error("group " + std::to_string(group) + " is not of the run");
+  }
+}
+
+bool TerminalSession::signalGroupIfLeft(pid_t group, int signalNumber) {
   const std::vector<pid_t> holders = holdersOf(impl_->lifelineInode);
   if (std::none_of(holders.begin(), holders.end(),
                    [group](pid_t holder) { return getpgid(holder) == group; })) {
-    throw std::runtime_error("group " + std::to_string(group) + " is not of the run");
+    return false;
   }
-  if (!posix::signalGroup(group, signalNumber)) {
+  if (posix::signalGroup(group, signalNumber)) {
+    return true;
+  }
+  // Its last member can end between the look and the signal.
+  if (errno != ESRCH) {
     posix::fail("signalling group " + std::to_string(group));
   }
+  return false;
 }
 
 void TerminalSession::hangUp() { impl_->master.reset(); }

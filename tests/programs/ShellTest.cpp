@@ -612,7 +612,9 @@ void awaitThePause(TerminalSession& session, const Program& program, const Endin
 // too, stays so: nothing of it runs, and with its program's parent, the shell, in another group
 // of the session, it is no orphan that the kernel would continue. Only then is it continued, from
 // outside (busybox, told to with `kill -CONT %1`, now and then never shows its prompt again); a
-// job that still runs may be gone at any moment, and a continue could no longer find it.
+// job that still runs may be gone at any moment, and a continue could no longer find it. bash's
+// and zsh's kill continue the job themselves, after the signal: a job seen stopped for good can
+// still be ended by that continue before this one is sent, which then finds no one to continue.
 void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
   TerminalSession& session = at.session();
   at.run("kill %1");
@@ -627,7 +629,7 @@ void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
     return others.empty() || stoppedForGood;
   })) << describe(session);
   if (stoppedForGood) {
-    session.signalGroup(job, SIGCONT);
+    session.signalGroupIfLeft(job, SIGCONT);
   }
   EXPECT_TRUE(eventually([&] { return session.otherProcesses().empty(); }))
       << "a process of the run is left:\n"
