@@ -389,6 +389,7 @@ TEST(TerminalSession, LeavesNothingBehindAndSignalsOnlyItsOwn) {
     ASSERT_TRUE(witness.awaitStarted());
     EXPECT_THROW(session.signalProcess(getpid(), 0), std::runtime_error);
     EXPECT_THROW(session.signalGroup(getpgrp(), 0), std::runtime_error);
+    EXPECT_FALSE(session.signalGroupIfLeft(getpgrp(), 0));
     for (const pid_t notPositive : {0, -1}) {
       EXPECT_THROW(session.signalProcess(notPositive, 0), std::runtime_error);
       EXPECT_THROW(session.signalGroup(notPositive, 0), std::runtime_error);
