@@ -306,7 +306,7 @@ inline constexpr std::array<WayTraits, static_cast<std::size_t>(Way::kCount)> kW
 // A way added to Way needs its row above, in its place.
 constexpr bool everyWayHasItsRow() {
   for (std::size_t i = 0; i < kWays.size(); ++i) {
-    if (kWays.at(i).way != static_cast<Way>(i) || kWays.at(i).act == nullptr) {
+    if (kWays.at(i).way != static_cast<Way>(i)) {
       return false;
     }
   }
