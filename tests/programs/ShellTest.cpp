@@ -91,11 +91,13 @@ std::string describe(const TerminalSession& session) {
   return said.str();
 }
 
-// Whether every process of the group has stopped.
-bool everyMemberStopped(const TerminalSession& session, pid_t group) {
-  const std::vector<pid_t> others = session.otherProcesses();
-  return std::all_of(others.begin(), others.end(),
+// Whether every process of the group, of those given or of the run, has stopped.
+bool everyMemberStopped(const std::vector<pid_t>& processes, pid_t group) {
+  return std::all_of(processes.begin(), processes.end(),
                      [group](pid_t other) { return getpgid(other) != group || stopped(other); });
+}
+bool everyMemberStopped(const TerminalSession& session, pid_t group) {
+  return everyMemberStopped(session.otherProcesses(), group);
 }
 
 // The process of the run that was started with these arguments, or 0.
@@ -623,9 +625,7 @@ void killTheStoppedJob(ShellAtPrompt& at, pid_t job) {
     const std::vector<pid_t> others = session.otherProcesses();
     // The program is read to be stopped itself: a member that has just ended is none to count.
     stoppedForGood = std::find(others.begin(), others.end(), job) != others.end() && stopped(job) &&
-                     std::all_of(others.begin(), others.end(), [job](pid_t other) {
-                       return getpgid(other) != job || stopped(other);
-                     });
+                     everyMemberStopped(others, job);
     return others.empty() || stoppedForGood;
   })) << describe(session);
   if (stoppedForGood) {
