@@ -17,12 +17,15 @@ using demo_test::expectCleanExit;
 using demo_test::Launch;
 using demo_test::Outcome;
 using demo_test::Program;
-using demo_test::TranscriptTest;
 
-// The programs built by hand with the README's compiler commands pass the build's own check.
+// The programs built by hand with the README's compiler commands pass the build's own check,
+// where the build makes them.
+#ifdef HAND_BUILT_DIR
+using demo_test::TranscriptTest;
 INSTANTIATE_TEST_SUITE_P(HandBuilt, TranscriptTest,
                          ::testing::ValuesIn(demo_test::copiesIn(HAND_BUILT_DIR)),
                          demo_test::nameOfProgram);
+#endif
 
 // Installed into a prefix, or unpacked from the package, and started by name from another
 // folder with that bin/ first on PATH: the PAUSE beside the programs is found, and without a
