@@ -28,7 +28,7 @@ std::array<float, kPayroll> allowances;
 // Whole salaries up to a hundred million, as a payroll holds them; about one in 35 of them is a
 // halfway case for the plain double product.
 void fillSalaries() {
-  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): every run measures the same payroll
+  // NOLINTNEXTLINE(cert-msc51-cpp): every run measures the same payroll
   std::mt19937 random(20261231);
   std::uniform_int_distribution<int> gaji(1, 100'000'000);
   for (float& value : salaries) {

@@ -853,9 +853,9 @@ void check::crashed(int signal) {
     kind = CrashWords::kAbort;
   }
   const std::string& text = crashWords().texts.at(kind);
-  // NOLINTNEXTLINE(bugprone-signal-handler,cert-sig30-c): the process ends right after
+  // NOLINTNEXTLINE(bugprone-signal-handler): the process ends right after
   static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
-  static_cast<void>(std::fflush(stdout));  // NOLINT(bugprone-signal-handler,cert-sig30-c)
+  static_cast<void>(std::fflush(stdout));  // NOLINT(bugprone-signal-handler)
   std::_Exit(1);
 }
 
